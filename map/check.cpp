@@ -1,0 +1,65 @@
+// Checks a decoded map against itself before it is made drawable, so that
+// lookups and drawing, which trust the map, never read outside it.
+#include <algorithm>
+
+#include "internal.h"
+
+using namespace tilemap;
+
+namespace {
+
+int check_blocks() {
+    if (mapnumblockstr != extents.blocks)
+        return fail(MAPERR_READ, "the header announces %d block records, %d were decoded",
+                    mapnumblockstr, extents.blocks);
+    return 0;
+}
+
+// Every record's sequence lies inside the sequence array, including the
+// start position that an empty sequence keeps showing, and names blocks.
+int check_anims() {
+    for (int i = 1; i < extents.anims; ++i) {
+        const ANIMREC &a = mapanimstrpt[i];
+        const int record = i - extents.anims;  // the cell value that shows it
+        if (a.start < 0 || a.start > a.end || a.end > extents.sequence ||
+            a.start >= extents.sequence)
+            return fail(MAPERR_READ,
+                        "animation %d runs from position %d to %d, the sequence has %d entries",
+                        record, a.start, a.end, extents.sequence);
+        for (int32_t p = a.start; p < std::max(a.end, a.start + 1); ++p) {
+            const int block = mapanimseqpt[p];
+            if (block < 0 || block >= mapnumblockstr)
+                return fail(MAPERR_READ, "animation %d shows block %d, the map has %d", record,
+                            block, mapnumblockstr);
+        }
+    }
+    return 0;
+}
+
+int check_layer(int layer) {
+    const size_t cells = size_t(mapwidth) * size_t(mapheight);
+    if (extents.layer_cells[layer] != cells)
+        return fail(MAPERR_READ, "layer %d holds %zu cells, a map of %d x %d blocks has %zu", layer,
+                    extents.layer_cells[layer], mapwidth, mapheight, cells);
+    const int anims = extents.anims > 0 ? extents.anims - 1 : 0;
+    for (size_t i = 0; i < cells; ++i) {
+        const int v = mapmappt[layer][i];
+        if (v >= mapnumblockstr || -v > anims)
+            return fail(MAPERR_READ,
+                        "cell %zu of layer %d shows %s %d, the map has %d block records and %d "
+                        "animations",
+                        i, layer, v >= 0 ? "block" : "animation", v, mapnumblockstr, anims);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int tilemap::check_map() {
+    if (mapwidth < 0 || mapheight < 0)
+        return fail(MAPERR_READ, "a map of %d x %d blocks", mapwidth, mapheight);
+    if (check_blocks() != 0 || check_anims() != 0) return -1;
+    for (int layer = 0; layer < MAP_LAYERS; ++layer)
+        if (mapmappt[layer] && check_layer(layer) != 0) return -1;
+    return 0;
+}

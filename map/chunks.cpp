@@ -1,0 +1,220 @@
+// Decoders of the header, palette, block, animation, graphics and "NOVC"
+// chunks.
+#include <cstring>
+
+#include "internal.h"
+
+using namespace tilemap;
+
+namespace {
+
+constexpr uint32_t kHeaderMin = 24;       // up to the graphic count
+constexpr uint32_t kHeaderGaps = 36;      // gaps and staggers end here
+constexpr uint32_t kPaletteBytes = 768;
+constexpr int kBlockFields = 32;  // bytes of a block record that are read
+constexpr int kAnimRecord = 16;
+
+// Takes a copy of a chunk body into *dest, releasing what was there.
+int copy_body(unsigned char *&dest, ChunkView c, const char *what) {
+    unsigned char *copy = allocate<unsigned char>(c.size);
+    if (!copy) return fail(MAPERR_OUTOFMEM, "no memory for the %u bytes of the %s", c.size, what);
+    std::memcpy(copy, c.body, c.size);
+    std::free(dest);
+    dest = copy;
+    return 0;
+}
+
+void read_block(BLOCKREC &b, const unsigned char *r) {
+    b.bg.index = MapGetlong(r);
+    b.fg.index = MapGetlong(r + 4);
+    b.fg2.index = MapGetlong(r + 8);
+    b.fg3.index = MapGetlong(r + 12);
+    b.user1 = MapGetlong(r + 16);
+    b.user2 = MapGetlong(r + 20);
+    b.user3 = uint16_t(MapGetshort(r + 24));
+    b.user4 = uint16_t(MapGetshort(r + 26));
+    b.user5 = r[28];
+    b.user6 = r[29];
+    b.user7 = r[30];
+    const unsigned flags = r[31];
+    b.flag0 = flags & 1;
+    b.flag1 = flags >> 1 & 1;
+    b.flag2 = flags >> 2 & 1;
+    b.flag3 = flags >> 3 & 1;
+    b.see_through = flags >> 4 & 1;
+    b.stack_next = flags >> 5 & 1;
+    b.left_half = flags >> 6 & 1;
+    b.right_half = flags >> 7 & 1;
+}
+
+// Old-format (map type 0) graphic fields are byte offsets into the graphics.
+void offsets_to_indices(BLOCKREC &b, int graphic_bytes) {
+    for (MAPGFX *g : {&b.bg, &b.fg, &b.fg2, &b.fg3}) g->index = int32_t(g->index) / graphic_bytes;
+}
+
+}  // namespace
+
+int MapDecodeMPHD(const unsigned char *chunk) {
+    const ChunkView c = view_chunk(chunk);
+    if (c.size < kHeaderMin || (c.size > 28 && c.size < kHeaderGaps) || c.size == kHeaderGaps + 1)
+        return fail(MAPERR_READ, "a header of %u bytes ends inside a field", c.size);
+    const unsigned char *h = c.body;
+    if (h[0] > 1) return fail(MAPERR_VERSION, "version %d, only 0 and 1 are known", h[0]);
+    mapislsb = h[2] == 1;
+    maptype = h[3];
+    if (maptype > 3) return fail(MAPERR_VERSION, "map type %d, only 0 to 3 are known", maptype);
+
+    const int width = MapGetshort(h + 4), height = MapGetshort(h + 6);
+    const int block_width = MapGetshort(h + 12), block_height = MapGetshort(h + 14);
+    const int blocks = MapGetshort(h + 20), graphics = MapGetshort(h + 22);
+    const bool gaps = c.size > 28;
+    const int gap_x = gaps ? MapGetshort(h + 28) : block_width;
+    const int gap_y = gaps ? MapGetshort(h + 30) : block_height;
+    if (width < 0 || height < 0)
+        return fail(MAPERR_READ, "a map of %d x %d blocks", width, height);
+    if (block_width <= 0 || block_height <= 0)
+        return fail(MAPERR_READ, "blocks of %d x %d pixels", block_width, block_height);
+    if (gap_x <= 0 || gap_y <= 0)
+        return fail(MAPERR_READ, "a block pitch of %d x %d pixels", gap_x, gap_y);
+    if (blocks < 0 || graphics < 0)
+        return fail(MAPERR_READ, "%d block records and %d graphics", blocks, graphics);
+
+    mapwidth = short(width);
+    mapheight = short(height);
+    mapblockwidth = short(block_width);
+    mapblockheight = short(block_height);
+    mapdepth = short(MapGetshort(h + 16));
+    mapaltdepth = mapdepth;
+    mapblockstrsize = short(MapGetshort(h + 18));
+    mapnumblockstr = short(blocks);
+    mapnumblockgfx = short(graphics);
+    mapblockgapx = gap_x;
+    mapblockgapy = gap_y;
+    mapblockstaggerx = gaps ? MapGetshort(h + 32) : 0;
+    mapblockstaggery = gaps ? MapGetshort(h + 34) : 0;
+    mapclickmask = c.size > kHeaderGaps ? MapGetshort(h + 36) : 0;
+    return 0;
+}
+
+int MapDecodeCMAP(const unsigned char *chunk) {
+    const ChunkView c = view_chunk(chunk);
+    if (c.size < kPaletteBytes)
+        return fail(MAPERR_READ, "a palette of %u bytes, 768 are needed", c.size);
+    if (copy_body(mapcmappt, c, "palette") != 0) return -1;
+    extents.cmap_bytes = c.size;
+    Mapconv8to6pal(mapcmappt);
+    return 0;
+}
+
+void Mapconv8to6pal(const unsigned char *palette) {
+    for (int i = 0; i < PAL_SIZE; ++i) {
+        mapcmap6bit[i].r = palette[3 * i] >> 2;
+        mapcmap6bit[i].g = palette[3 * i + 1] >> 2;
+        mapcmap6bit[i].b = palette[3 * i + 2] >> 2;
+    }
+}
+
+int MapDecodeBKDT(const unsigned char *chunk) {
+    const ChunkView c = view_chunk(chunk);
+    const int count = mapnumblockstr, size = mapblockstrsize;
+    if (size < kBlockFields)
+        return fail(MAPERR_READ, "block records of %d bytes, at least 32 are needed", size);
+    if (count < 0 || uint64_t(count) * uint64_t(size) > c.size)
+        return fail(MAPERR_READ, "%d block records of %d bytes do not fit in %u bytes", count,
+                    size, c.size);
+    const int graphic_bytes = mapblockwidth * mapblockheight * ((mapdepth + 1) / 8);
+    if (maptype == 0 && graphic_bytes <= 0)
+        return fail(MAPERR_READ, "graphic offsets cannot be read at depth %d", mapdepth);
+
+    BLOCKREC *blocks = allocate<BLOCKREC>(size_t(count));
+    if (!blocks) return fail(MAPERR_OUTOFMEM, "no memory for %d block records", count);
+    for (int i = 0; i < count; ++i) {
+        blocks[i] = BLOCKREC{};
+        read_block(blocks[i], c.body + size_t(i) * size);
+        if (maptype == 0) offsets_to_indices(blocks[i], graphic_bytes);
+    }
+    std::free(mapblockstrpt);
+    mapblockstrpt = blocks;
+    extents.blocks = count;
+    return 0;
+}
+
+int MapDecodeANDT(const unsigned char *chunk) {
+    const ChunkView c = view_chunk(chunk);
+    // The terminator is the last record, counted from the end, that starts with 0xFF.
+    uint32_t terminator = c.size;
+    int records = 0;
+    do {
+        if (terminator < kAnimRecord)
+            return fail(MAPERR_READ, "no terminator record in %u bytes", c.size);
+        terminator -= kAnimRecord;
+        ++records;
+    } while (c.body[terminator] != 0xFF);
+    if (terminator % 4 != 0)
+        return fail(MAPERR_READ, "a sequence area of %u bytes, not whole entries", terminator);
+    if (maptype == 0 && mapblockstrsize == 0)
+        return fail(MAPERR_READ, "sequence offsets cannot be read with block records of 0 bytes");
+
+    const int entries = int(terminator / 4);
+    Owned<int> sequence(allocate<int>(size_t(entries)));
+    Owned<ANIMREC> anims(allocate<ANIMREC>(size_t(records)));
+    if (!sequence || !anims)
+        return fail(MAPERR_OUTOFMEM, "no memory for %d sequence entries and %d records", entries,
+                    records);
+    for (int i = 0; i < entries; ++i) {
+        const int entry = MapGetlong(c.body + 4 * i);
+        sequence.get()[i] = maptype == 0 ? entry / mapblockstrsize : entry;
+    }
+    for (int i = 0; i < records; ++i) {
+        const unsigned char *r = c.body + terminator + size_t(i) * kAnimRecord;
+        ANIMREC &a = anims.get()[i];
+        a.type = static_cast<signed char>(r[0]);
+        a.delay = r[1];
+        a.counter = static_cast<signed char>(r[2]);
+        a.user = r[3];
+        int32_t *positions[] = {&a.cur, &a.start, &a.end};
+        for (int k = 0; k < 3; ++k) {
+            const int value = MapGetlong(r + 4 + 4 * k);
+            *positions[k] = maptype == 0 ? int32_t((int64_t(value) + c.size) / 4) : value;
+        }
+    }
+    std::free(mapanimseqpt);
+    std::free(mapanimstrpt);
+    mapanimseqpt = sequence.release();
+    mapanimstrpt = anims.release();
+    mapanimstrendpt = mapanimstrpt + records;
+    extents.sequence = entries;
+    extents.anims = records;
+    MapInitAnims();
+    return 0;
+}
+
+int MapDecodeAGFX(const unsigned char *chunk) {
+    // The 8-bit graphics serve screens of 8 bits or less only.
+    if (!screen || bitmap_color_depth(screen) > 8) return 0;
+    const ChunkView c = view_chunk(chunk);
+    if (copy_body(mapblockgfxpt, c, "8-bit graphics") != 0) return -1;
+    extents.gfx_bytes = c.size;
+    mapaltdepth = 8;
+    return 0;
+}
+
+int MapDecodeBGFX(const unsigned char *chunk) {
+    if (mapblockgfxpt) return 0;
+    const ChunkView c = view_chunk(chunk);
+    if (copy_body(mapblockgfxpt, c, "graphics") != 0) return -1;
+    extents.gfx_bytes = c.size;
+    return 0;
+}
+
+int MapDecodeNOVC(const unsigned char *chunk) {
+    const ChunkView c = view_chunk(chunk);
+    const void *end = std::memchr(c.body, 0, c.size);
+    if (!end) return fail(MAPERR_READ, "the text of %u bytes has no terminating zero", c.size);
+    std::memset(mapnovctext, 0, sizeof mapnovctext);
+    if (c.size < sizeof mapnovctext)
+        std::memcpy(mapnovctext, c.body, size_t(static_cast<const unsigned char *>(end) - c.body));
+    return 0;
+}
+
+int MapDecodeNULL(const unsigned char *) { return 0; }

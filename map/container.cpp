@@ -1,0 +1,191 @@
+// The six load entry points and the chunk loop over an FMP container.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "internal.h"
+
+using namespace tilemap;
+
+namespace {
+
+constexpr long long kFormHeader = 12;  // "FORM", length, "FMAP"
+constexpr long long kChunkHeader = 8;  // tag, length
+// Bodies up to this size are read with one allocation and one read; larger
+// ones grow with the data actually read, so that a length field alone never
+// obtains more memory than the file holds.
+constexpr uint32_t kDirectRead = 16u << 20;
+
+bool tag_is(const unsigned char *chunk, const char *tag) { return std::memcmp(chunk, tag, 4) == 0; }
+
+// Hands one whole chunk to its decoder; the result is left in maperror.
+void decode_chunk(const unsigned char *chunk, long long offset) {
+    static constexpr struct {
+        const char *tag;
+        int (*decode)(const unsigned char *);
+    } kDecoders[] = {{"MPHD", MapDecodeMPHD}, {"CMAP", MapDecodeCMAP}, {"BKDT", MapDecodeBKDT},
+                     {"ANDT", MapDecodeANDT}, {"AGFX", MapDecodeAGFX}, {"BGFX", MapDecodeBGFX},
+                     {"NOVC", MapDecodeNOVC}};
+    static constexpr const char *kLayers[MAP_LAYERS] = {"BODY", "LYR1", "LYR2", "LYR3",
+                                                       "LYR4", "LYR5", "LYR6", "LYR7"};
+    set_chunk_context(chunk, offset);
+    bool known = false;
+    for (const auto &d : kDecoders)
+        if (tag_is(chunk, d.tag)) d.decode(chunk), known = true;
+    for (int layer = 0; layer < MAP_LAYERS; ++layer)
+        if (tag_is(chunk, kLayers[layer])) MapDecodeLayer(chunk, layer), known = true;
+    if (!known) MapDecodeNULL(chunk);
+    set_chunk_context(nullptr, -1);
+}
+
+// The chunks are used up: check the map and make it drawable.
+int finish_load() {
+    mapdepth = short(mapaltdepth);
+    if (check_map() != 0) {
+        MapFreeMem();
+        return -1;
+    }
+    return MapRelocate();
+}
+
+int fail_and_free(int code, const char *detail, ...) __attribute__((format(printf, 2, 3)));
+int fail_and_free(int code, const char *detail, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, detail);
+    std::vsnprintf(text, sizeof text, detail, args);
+    va_end(args);
+    MapFreeMem();
+    return fail(code, "%s", text);
+}
+
+// Reads a chunk's body from the file behind its 8 header bytes.
+Owned<unsigned char> read_chunk(PACKFILE *file, const unsigned char header[8], long long offset) {
+    const uint32_t size = uint32_t(MapGetchksz(header + 4));
+    uint32_t capacity = size <= kDirectRead ? size : kDirectRead;
+    Owned<unsigned char> chunk(allocate<unsigned char>(kChunkHeader + capacity));
+    if (!chunk) {
+        fail_and_free(MAPERR_OUTOFMEM, "no memory for the %u bytes of the chunk at byte %lld", size,
+                      offset);
+        return nullptr;
+    }
+    std::memcpy(chunk.get(), header, kChunkHeader);
+    uint32_t got = 0;
+    while (got < size) {
+        if (got == capacity) {
+            capacity = size - capacity > capacity ? 2 * capacity : size;
+            void *grown = std::realloc(chunk.get(), kChunkHeader + capacity);
+            if (!grown) {
+                fail_and_free(MAPERR_OUTOFMEM, "no memory for the %u bytes of the chunk at byte %lld",
+                              size, offset);
+                return nullptr;
+            }
+            chunk.release();
+            chunk.reset(static_cast<unsigned char *>(grown));
+        }
+        const long want = long(capacity - got);
+        const long read = pack_fread(chunk.get() + kChunkHeader + got, want, file);
+        if (read > 0) got += uint32_t(read);
+        if (read != want) {
+            fail_and_free(MAPERR_READ,
+                          "the file ends inside the chunk at byte %lld: %u body bytes announced, "
+                          "%u present",
+                          offset, size, got);
+            return nullptr;
+        }
+    }
+    return chunk;
+}
+
+int decode_file(PACKFILE *file, long long total) {
+    MapFreeMem();
+    long long offset = kFormHeader;
+    for (long long remaining = total - kFormHeader; remaining > 0;) {
+        unsigned char header[kChunkHeader];
+        if (pack_fread(header, kChunkHeader, file) != kChunkHeader)
+            return fail_and_free(MAPERR_READ, "the file ends inside the chunk header at byte %lld",
+                                 offset);
+        Owned<unsigned char> chunk = read_chunk(file, header, offset);
+        if (!chunk) return -1;
+        decode_chunk(chunk.get(), offset);
+        const long long length = kChunkHeader + uint32_t(MapGetchksz(header + 4));
+        remaining -= length;
+        offset += length;
+        if (maperror != MAPERR_NONE) {
+            MapFreeMem();
+            return -1;
+        }
+    }
+    return finish_load();
+}
+
+int decode_memory(const unsigned char *chunk, long long total) {
+    MapFreeMem();
+    long long offset = kFormHeader;
+    for (long long remaining = total - kFormHeader; remaining > 0;) {
+        if (remaining < kChunkHeader)
+            return fail_and_free(MAPERR_READ,
+                                 "the chunk header at byte %lld reaches past the end of the form",
+                                 offset);
+        const long long length = kChunkHeader + uint32_t(MapGetchksz(chunk + 4));
+        if (length > remaining)
+            return fail_and_free(MAPERR_READ,
+                                 "the chunk at byte %lld announces %lld body bytes, but the form "
+                                 "ends %lld bytes after its header",
+                                 offset, length - kChunkHeader, remaining - kChunkHeader);
+        decode_chunk(chunk, offset);
+        chunk += length;
+        remaining -= length;
+        offset += length;
+        if (maperror != MAPERR_NONE) {
+            MapFreeMem();
+            return -1;
+        }
+    }
+    return finish_load();
+}
+
+long long form_total(const unsigned char length[4]) { return kChunkHeader + uint32_t(MapGetchksz(length)); }
+
+int load_file(const char *name, int mode) {
+    clear_error();
+    PACKFILE *file = name ? pack_fopen(name, "rp") : nullptr;
+    if (!file && name) file = pack_fopen(name, "r");
+    mapfilept = file;
+    if (!file) return fail(MAPERR_OPEN, "cannot open \"%s\"", name ? name : "(null)");
+
+    unsigned char head[kFormHeader];
+    bool complete = true;
+    for (auto &byte : head) complete = complete && pack_fread(&byte, 1, file) == 1;
+    if (!complete || std::memcmp(head, "FORM", 4) != 0 || std::memcmp(head + 8, "FMAP", 4) != 0) {
+        pack_fclose(file);
+        mapfilept = nullptr;
+        // The previous map stays loaded, and so it keeps its graphics mode.
+        return fail(MAPERR_READ, "\"%s\" is no FMP file: it does not begin with \"FORM\", a length "
+                                 "and \"FMAP\"",
+                    name);
+    }
+    mapgfxinbitmaps = mode;
+    const int result = decode_file(file, form_total(head + 4));
+    pack_fclose(file);
+    mapfilept = nullptr;
+    return result;
+}
+
+int decode_image(const unsigned char *data, int mode) {
+    mapgfxinbitmaps = mode;
+    MapFreeMem();
+    clear_error();
+    if (!data || std::memcmp(data, "FORM", 4) != 0 || std::memcmp(data + 8, "FMAP", 4) != 0)
+        return fail(MAPERR_READ, "the data does not begin with \"FORM\", a length and \"FMAP\"");
+    return decode_memory(data + kFormHeader, form_total(data + 4));
+}
+
+}  // namespace
+
+int MapLoad(const char *name) { return load_file(name, 2); }
+int MapLoadVRAM(const char *name) { return load_file(name, 1); }
+int MapLoadABM(const char *name) { return load_file(name, 2); }
+int MapDecode(const unsigned char *data) { return decode_image(data, 2); }
+int MapDecodeVRAM(const unsigned char *data) { return decode_image(data, 1); }
+int MapDecodeABM(const unsigned char *data) { return decode_image(data, 2); }

@@ -1,0 +1,305 @@
+// Conversion of the block graphics to the screen's depth, and the block
+// bitmaps made from them.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "internal.h"
+
+using namespace tilemap;
+
+namespace {
+
+constexpr int bytes_per_pixel(int depth) { return (depth + 1) / 8; }
+constexpr bool known_depth(int depth) {
+    return depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
+}
+
+// Colour values for one target depth, packed with Allegro's current layout.
+// At 8 bits makecol searches the palette, so results are remembered; they
+// depend on the components' top six bits only.
+class Packer {
+public:
+    explicit Packer(int depth) : depth_(depth) {}
+    int pack(int r, int g, int b) {
+        switch (depth_) {
+            case 15: return makecol15(r, g, b);
+            case 16: return makecol16(r, g, b);
+            case 24: return makecol24(r, g, b);
+            case 32: return makecol32(r, g, b);
+        }
+        if (nearest_.empty()) nearest_.assign(1 << 18, -1);
+        int16_t &index = nearest_[(r >> 2) << 12 | (g >> 2) << 6 | (b >> 2)];
+        if (index < 0) index = int16_t(makecol8(r, g, b));
+        return index;
+    }
+
+private:
+    int depth_;
+    std::vector<int16_t> nearest_;
+};
+
+constexpr int expand5(int v) { return v << 3 | v >> 2; }
+constexpr int expand6(int v) { return v << 2 | v >> 4; }
+
+// The colour value of one source pixel of depth `from` at depth `to`.
+int colour_value(const unsigned char *p, int from, int to, Packer &packer) {
+    int r, g, b;
+    switch (from) {
+        case 8:
+            if (to == 8) return p[0];
+            if (p[0] == 0) return packer.pack(255, 0, 255);
+            return packer.pack(mapcmappt[3 * p[0]], mapcmappt[3 * p[0] + 1],
+                               mapcmappt[3 * p[0] + 2]);
+        case 15: {
+            const int v = p[0] << 8 | p[1];
+            r = expand5(v >> 10 & 31), g = expand5(v >> 5 & 31), b = expand5(v & 31);
+            break;
+        }
+        case 16: {
+            const int v = p[0] << 8 | p[1];
+            r = expand5(v >> 11 & 31), g = expand6(v >> 5 & 63), b = expand5(v & 31);
+            break;
+        }
+        case 24: r = p[0], g = p[1], b = p[2]; break;
+        case 32: r = p[1], g = p[2], b = p[3]; break;
+        default: return 0;
+    }
+    // On 8-bit screens the mask colour is index 0, which makecol never picks.
+    if (to == 8 && r == 255 && g == 0 && b == 255) return 0;
+    return packer.pack(r, g, b);
+}
+
+// Stores a colour value in the converted layout of `depth`: the machine's
+// 16-bit order, or the value's bytes from the high one down.
+unsigned char *store_value(unsigned char *out, int depth, int c) {
+    switch (depth) {
+        case 8: *out = uint8_t(c); return out + 1;
+        case 15:
+        case 16: {
+            const uint16_t v = uint16_t(c);
+            std::memcpy(out, &v, 2);
+            return out + 2;
+        }
+        case 24: out[0] = uint8_t(c >> 16), out[1] = uint8_t(c >> 8), out[2] = uint8_t(c); return out + 3;
+        case 32:
+            out[0] = 0, out[1] = uint8_t(c >> 16), out[2] = uint8_t(c >> 8), out[3] = uint8_t(c);
+            return out + 4;
+    }
+    return out;
+}
+
+// Reads back a colour value stored by store_value.
+int load_value(const unsigned char *in, int depth) {
+    switch (depth) {
+        case 8: return in[0];
+        case 15:
+        case 16: {
+            uint16_t v;
+            std::memcpy(&v, in, 2);
+            return v;
+        }
+        case 24: return in[0] << 16 | in[1] << 8 | in[2];
+        case 32: return in[1] << 16 | in[2] << 8 | in[3];
+    }
+    return 0;
+}
+
+// Writes one row of values straight into a memory bitmap's line.
+void write_row(unsigned char *line, int depth, const unsigned char *in, int width) {
+    const int step = bytes_per_pixel(depth);
+    for (int x = 0; x < width; ++x, in += step) {
+        const int c = load_value(in, depth);
+        switch (depth) {
+            case 8: line[x] = uint8_t(c); break;
+            case 15:
+            case 16: {
+                const uint16_t v = uint16_t(c);
+                std::memcpy(line + 2 * x, &v, 2);
+                break;
+            }
+            case 24:
+#ifdef ALLEGRO_LITTLE_ENDIAN
+                line[3 * x] = uint8_t(c), line[3 * x + 1] = uint8_t(c >> 8),
+                          line[3 * x + 2] = uint8_t(c >> 16);
+#else
+                line[3 * x] = uint8_t(c >> 16), line[3 * x + 1] = uint8_t(c >> 8),
+                          line[3 * x + 2] = uint8_t(c);
+#endif
+                break;
+            case 32: {
+                const uint32_t v = uint32_t(c);
+                std::memcpy(line + 4 * x, &v, 4);
+                break;
+            }
+        }
+    }
+}
+
+// Graphics named in the "NOVC" text: numbers and ranges "a-b" separated by
+// commas; an empty number reads as 0.  The parse ends at the first number
+// out of range, a reversed range or any other character.
+std::vector<char> graphics_kept_out(int count) {
+    std::vector<char> flagged(size_t(count), 0);
+    const char *p = mapnovctext;
+    const char *const end = mapnovctext + sizeof mapnovctext;
+    auto number = [&] {
+        long long n = 0;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p) n = std::min(n * 10 + (*p - '0'), 1LL << 32);
+        return n;
+    };
+    auto at = [&](char c) { return p < end && *p == c; };
+    while (p < end && *p != '\0' && ((*p >= '0' && *p <= '9') || *p == '-' || *p == ',')) {
+        const long long a = number();
+        if (a >= count) break;
+        long long b = a;
+        if (at('-')) {
+            ++p;
+            b = number();
+            if (b < a || b >= count) break;
+        }
+        for (long long g = a; g <= b; ++g) flagged[size_t(g)] = 1;
+        if (at(',')) ++p;
+    }
+    return flagged;
+}
+
+int check_graphic(int block, const char *field, intptr_t index, bool optional) {
+    if (index >= 0 && index < mapnumblockgfx) return 0;
+    if (index == 0 && (optional || mapnumblockgfx == 0)) return 0;
+    return fail(MAPERR_READ, "block %d's %s is graphic %ld, the map has %d", block, field,
+                long(index), mapnumblockgfx);
+}
+
+int check_graphics() {
+    for (int i = 0; i < mapnumblockstr; ++i) {
+        const BLOCKREC &b = mapblockstrpt[i];
+        if (check_graphic(i, "background", b.bg.index, false) ||
+            check_graphic(i, "foreground", b.fg.index, true) ||
+            check_graphic(i, "second foreground", b.fg2.index, true) ||
+            check_graphic(i, "third foreground", b.fg3.index, true))
+            return -1;
+    }
+    return 0;
+}
+
+BITMAP *make_bitmap(bool video) {
+    // Without a graphics driver there is no video memory to ask for.
+    if (video && gfx_driver) {
+        if (BITMAP *bmp = create_video_bitmap(mapblockwidth, mapblockheight)) {
+            ++mapblocksinvidmem;
+            acquire_bitmap(bmp);
+            return bmp;
+        }
+    }
+    BITMAP *bmp = create_bitmap_ex(mapdepth, mapblockwidth, mapblockheight);
+    if (bmp) ++mapblocksinsysmem;
+    return bmp;
+}
+
+MAPGFX bitmap_of(MAPGFX g, bool optional) {
+    MAPGFX result;
+    result.bitmap = optional && g.index == 0 ? nullptr : abmTiles[g.index];
+    return result;
+}
+
+}  // namespace
+
+void tilemap::fill_bitmap(BITMAP *bmp, const unsigned char *&src) {
+    const int depth = mapdepth;
+    if (!known_depth(depth)) return;
+    const int step = bytes_per_pixel(depth);
+    if (is_memory_bitmap(bmp) && bitmap_color_depth(bmp) == depth) {
+        for (int y = 0; y < mapblockheight; ++y, src += step * mapblockwidth)
+            write_row(bmp->line[y], depth, src, mapblockwidth);
+        return;
+    }
+    for (int y = 0; y < mapblockheight; ++y)
+        for (int x = 0; x < mapblockwidth; ++x, src += step) putpixel(bmp, x, y, load_value(src, depth));
+}
+
+int MapRelocate(void) {
+    if (!screen) {
+        MapFreeMem();
+        return fail(MAPERR_NOSCREEN, nullptr);
+    }
+    const int from = mapdepth, to = bitmap_color_depth(screen);
+    const int64_t pixels = int64_t(mapblockwidth) * mapblockheight * mapnumblockgfx;
+    const uint64_t need = known_depth(from) && pixels > 0 ? uint64_t(pixels) * bytes_per_pixel(from) : 0;
+    if (pixels < 0 || need > extents.gfx_bytes) {
+        MapFreeMem();
+        return fail(MAPERR_READ, "%d graphics of %d x %d pixels at %d bits need %llu bytes, %zu are there",
+                    mapnumblockgfx, mapblockwidth, mapblockheight, from,
+                    static_cast<unsigned long long>(need), extents.gfx_bytes);
+    }
+    if (from == 8 && to != 8 && pixels > 0 && extents.cmap_bytes < 768) {
+        MapFreeMem();
+        return fail(MAPERR_READ, "8-bit graphics without a palette cannot be shown at %d bits", to);
+    }
+    const size_t size = size_t(pixels) * bytes_per_pixel(to);
+    Owned<unsigned char> converted(allocate<unsigned char>(size));
+    if (!converted) {
+        MapFreeMem();
+        return fail(MAPERR_OUTOFMEM, "no memory for %zu bytes of converted graphics", size);
+    }
+    try {
+        Packer packer(to);
+        const unsigned char *in = mapblockgfxpt;
+        unsigned char *out = converted.get();
+        const int in_step = known_depth(from) ? bytes_per_pixel(from) : 0;
+        for (int64_t i = 0; i < pixels; ++i, in += in_step)
+            out = store_value(out, to, colour_value(in, from, to, packer));
+    } catch (const std::bad_alloc &) {
+        MapFreeMem();
+        return fail(MAPERR_OUTOFMEM, "no memory for the colour table");
+    }
+    std::free(mapblockgfxpt);
+    mapblockgfxpt = converted.release();
+    extents.gfx_bytes = size;
+    mapdepth = short(to);
+    return MapRelocate2();
+}
+
+int MapRelocate2(void) {
+    const int count = mapnumblockgfx;
+    if (count < 0 || mapnumblockstr > extents.blocks || check_graphics() != 0) {
+        if (maperror == MAPERR_NONE) fail(MAPERR_READ, "the block records do not match the header");
+        MapFreeMem();
+        return -1;
+    }
+    std::vector<char> kept_out;
+    try {
+        kept_out = graphics_kept_out(count);
+    } catch (const std::bad_alloc &) {
+        MapFreeMem();
+        return fail(MAPERR_OUTOFMEM, "no memory for the list of graphics kept out of video memory");
+    }
+    abmTiles = static_cast<BITMAP **>(std::calloc(size_t(count) + 2, sizeof(BITMAP *)));
+    if (!abmTiles) {
+        MapFreeMem();
+        return fail(MAPERR_OUTOFMEM, "no memory for the table of %d bitmaps", count);
+    }
+    const unsigned char *src = mapblockgfxpt;
+    for (int g = 0; g < count; ++g) {
+        BITMAP *bmp = make_bitmap(mapgfxinbitmaps == 1 && !kept_out[size_t(g)]);
+        if (!bmp) {
+            MapFreeMem();
+            return fail(MAPERR_BITMAP, "graphic %d of %d x %d pixels", g, mapblockwidth,
+                        mapblockheight);
+        }
+        abmTiles[g] = bmp;
+        set_clip_rect(bmp, 0, 0, bmp->w - 1, bmp->h - 1);
+        set_clip_state(bmp, FALSE);
+        fill_bitmap(bmp, src);
+        if (is_video_bitmap(bmp)) release_bitmap(bmp);
+    }
+    for (int i = 0; i < mapnumblockstr; ++i) {
+        BLOCKREC &b = mapblockstrpt[i];
+        b.bg = bitmap_of(b.bg, false);
+        b.fg = bitmap_of(b.fg, true);
+        b.fg2 = bitmap_of(b.fg2, true);
+        b.fg3 = bitmap_of(b.fg3, true);
+    }
+    return 0;
+}

@@ -1,0 +1,82 @@
+// Module-private state and helpers shared by the sources of the map module.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "tilemap.h"
+
+namespace tilemap {
+
+// How much each buffer of the map state holds.  The public globals give the
+// map's declared geometry; these give what was actually decoded, so that a
+// load can check the one against the other before anything trusts them.
+struct Extents {
+    size_t cmap_bytes = 0;
+    size_t gfx_bytes = 0;
+    int blocks = 0;    // records in mapblockstrpt
+    int sequence = 0;  // entries in mapanimseqpt
+    int anims = 0;     // records in mapanimstrpt, the terminator included
+    size_t layer_cells[MAP_LAYERS] = {};
+};
+extern Extents extents;
+
+// ---- Errors ----
+
+// Sets maperror to `code` and the sentence of MapErrorText to the code's
+// meaning, the chunk being decoded (if any) and `detail` (printf-style, may
+// be null).  Returns -1 so that callers can `return fail(...)`.
+int fail(int code, const char *detail, ...) __attribute__((format(printf, 2, 3)));
+// Starts a load: maperror 0, no text, no chunk.
+void clear_error();
+// Names the chunk being decoded in later failure texts; null tag for none.
+void set_chunk_context(const unsigned char *tag, long long offset);
+
+// ---- Chunks ----
+
+// A whole chunk: tag, big-endian body length, body.
+struct ChunkView {
+    const unsigned char *body;
+    uint32_t size;
+};
+inline ChunkView view_chunk(const unsigned char *chunk) {
+    return {chunk + 8, static_cast<uint32_t>(MapGetchksz(chunk + 4))};
+}
+
+// ---- Memory ----
+
+// malloc for n elements of T (at least one byte, so a null result always
+// means failure); null when the size overflows or no memory is left.
+template <class T>
+T *allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) return nullptr;
+    return static_cast<T *>(std::malloc(n ? n * sizeof(T) : 1));
+}
+
+struct FreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+template <class T>
+using Owned = std::unique_ptr<T, FreeDeleter>;
+
+// Frees *p and sets it to null.
+template <class T>
+void release(T *&p) {
+    std::free(p);
+    p = nullptr;
+}
+
+// ---- Loading steps ----
+
+// Checks the decoded map against itself: layer sizes, cell references,
+// animation positions and sequence entries.  Returns 0, or fails with
+// MAPERR_READ.
+int check_map();
+
+// Writes one converted graphic (mapdepth layout, read from *src, which moves
+// on past it) into `bmp`.
+void fill_bitmap(BITMAP *bmp, const unsigned char *&src);
+
+}  // namespace tilemap

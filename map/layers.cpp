@@ -1,0 +1,103 @@
+// Decoding of the layer chunks "BODY" and "LYR1" to "LYR7".
+#include "internal.h"
+
+using namespace tilemap;
+
+namespace {
+
+// Reads the shorts of a layer body without ever passing its end.
+class ShortReader {
+public:
+    explicit ShortReader(ChunkView c) : p_(c.body), left_(c.size / 2) {}
+    bool next(int &value) {
+        if (left_ == 0) return false;
+        value = MapGetshort(p_);
+        p_ += 2;
+        --left_;
+        return true;
+    }
+
+private:
+    const unsigned char *p_;
+    uint32_t left_;
+};
+
+int cut_short(size_t done, size_t cells) {
+    return fail(MAPERR_READ, "the body ends after %zu of %zu cells", done, cells);
+}
+
+// Map types 0 and 1: one short per cell; type 0 stores byte offsets.
+int decode_plain(ShortReader in, short *cells, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        int v;
+        if (!in.next(v)) return cut_short(i, count);
+        if (maptype == 0) v = v >= 0 ? v / mapblockstrsize : v / 16;
+        cells[i] = short(v);
+    }
+    return 0;
+}
+
+// Map types 2 and 3: runs, each inside its row.
+int decode_runs(ShortReader in, short *cells, int width, int height) {
+    const bool copies = maptype == 3;
+    size_t at = 0;
+    for (int row = 0; row < height; ++row) {
+        for (int filled = 0; filled < width;) {
+            int control, value;
+            if (!in.next(control)) return cut_short(at, size_t(width) * height);
+            if (control == 0) continue;
+            const int count = control > 0 ? control : -control;
+            if (count > width - filled)
+                return fail(MAPERR_READ, "a run of %d cells in row %d passes the row's end", count,
+                            row);
+            if (control > 0) {
+                for (int i = 0; i < count; ++i, ++at) {
+                    if (!in.next(value)) return cut_short(at, size_t(width) * height);
+                    cells[at] = short(value);
+                }
+            } else {
+                if (!in.next(value)) return cut_short(at, size_t(width) * height);
+                if (copies && (value >= 0 || size_t(-value) > at))
+                    return fail(MAPERR_READ,
+                                "a copy from %d cells back in row %d, where %zu cells are written",
+                                -value, row, at);
+                for (int i = 0; i < count; ++i, ++at) cells[at] = copies ? cells[at + value] : short(value);
+            }
+            filled += count;
+        }
+    }
+    return 0;
+}
+
+// The layer is replaced: its row table points into the old cells.
+void forget_rows(int layer) {
+    if (maparraypt && maparraypt == mapmaparraypt[layer]) maparraypt = nullptr;
+    release(mapmaparraypt[layer]);
+}
+
+}  // namespace
+
+int MapDecodeLayer(const unsigned char *chunk, int layer) {
+    if (layer < 0 || layer >= MAP_LAYERS)
+        return fail(MAPERR_READ, "layer %d, only 0 to %d exist", layer, MAP_LAYERS - 1);
+    if (mapwidth < 0 || mapheight < 0)
+        return fail(MAPERR_READ, "a map of %d x %d blocks", mapwidth, mapheight);
+    if (maptype == 0 && mapblockstrsize == 0)
+        return fail(MAPERR_READ, "cell offsets cannot be read with block records of 0 bytes");
+    const size_t count = size_t(mapwidth) * size_t(mapheight);
+    Owned<short> cells(allocate<short>(count));
+    if (!cells) return fail(MAPERR_OUTOFMEM, "no memory for a layer of %zu cells", count);
+
+    const ShortReader in(view_chunk(chunk));
+    const int result = maptype <= 1 ? decode_plain(in, cells.get(), count)
+                                    : decode_runs(in, cells.get(), mapwidth, mapheight);
+    if (result != 0) return result;
+
+    const bool current = mappt && mappt == mapmappt[layer];
+    forget_rows(layer);
+    std::free(mapmappt[layer]);
+    mapmappt[layer] = cells.release();
+    extents.layer_cells[layer] = count;
+    if (layer == 0 || current) mappt = mapmappt[layer];
+    return 0;
+}

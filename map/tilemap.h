@@ -1,0 +1,198 @@
+/*
+ * tilemap.h - tile maps in the FMP format for Allegro 4.
+ *
+ * The module holds one map at a time in the global variables below.  A load
+ * reads an FMP container ("FORM" / "FMAP" followed by chunks), converts the
+ * block graphics to the colour depth of `screen` and makes one bitmap per
+ * graphic.  Every call returns 0 (or a non-negative result) on success and -1
+ * on failure; a failed load leaves the reason in `maperror` and a sentence
+ * about it in MapErrorText(), and has released the map.
+ *
+ * One thread only: no two calls of the module may run at once.
+ */
+#ifndef TILEMAP_H
+#define TILEMAP_H
+
+#include <allegro.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Constants -------------------------------------------------------- */
+
+#define MAP_LAYERS 8         /* layers: 0 is "BODY", 1 to 7 are "LYR1" to "LYR7" */
+#define MAP_NOVC_TEXT_SIZE 70 /* bytes of mapnovctext, terminating zero included */
+
+/* maperror codes; the numbers are fixed, 5 is unused. */
+#define MAPERR_NONE 0
+#define MAPERR_OUTOFMEM 1 /* memory for a buffer, layer or bitmap table */
+#define MAPERR_READ 2     /* not an FMP container, data cut short or malformed */
+#define MAPERR_OPEN 3     /* the file opens neither packed nor plain */
+#define MAPERR_NOSCREEN 4 /* no `screen` to convert the graphics for */
+#define MAPERR_BITMAP 6   /* a block bitmap cannot be created */
+#define MAPERR_VERSION 7  /* header version above 1 or map type above 3 */
+
+/* ANIMREC.type values. */
+#define ANIM_END (-1)               /* terminator record */
+#define ANIM_NONE 0                 /* does not animate */
+#define ANIM_LOOP_FWD 1             /* start .. end-1, then again from start */
+#define ANIM_LOOP_BACK 2            /* end-1 .. start, then again from end-1 */
+#define ANIM_ONCE 3                 /* start .. end-1 once, then back on start */
+#define ANIM_ONCE_HOLD 4            /* start .. end-1 once, stays on end-1 */
+#define ANIM_BOUNCE_FWD 5           /* ping-pong starting at start, outbound */
+#define ANIM_BOUNCE_BACK 6          /* ping-pong starting at end-1, outbound */
+#define ANIM_BOUNCE_BACK_RETURN 7   /* return phase of ANIM_BOUNCE_BACK */
+#define ANIM_BOUNCE_FWD_RETURN 8    /* return phase of ANIM_BOUNCE_FWD */
+#define ANIM_ONCE_DONE 9            /* a finished ANIM_ONCE */
+
+/* ---- Records ---------------------------------------------------------- */
+
+/* A block's graphic: a graphic index while the map is decoded, a bitmap of
+ * abmTiles once it is loaded.  After a load `bg.bitmap` is the background
+ * (null only on a map without graphics) and a null `fg`, `fg2` or `fg3`
+ * bitmap means the block has no such foreground. */
+typedef union MAPGFX {
+    intptr_t index;
+    BITMAP *bitmap;
+} MAPGFX;
+
+/* One block record.  The flags are the file's flag byte, bit 0 first. */
+typedef struct BLOCKREC {
+    MAPGFX bg, fg, fg2, fg3;
+    int32_t user1, user2;
+    uint16_t user3, user4;
+    uint8_t user5, user6, user7;
+    unsigned int flag0 : 1; /* bit 0: solid, by convention */
+    unsigned int flag1 : 1;
+    unsigned int flag2 : 1;
+    unsigned int flag3 : 1;
+    unsigned int see_through : 1; /* bg drawn masked by MapDrawBGT */
+    unsigned int stack_next : 1;  /* row drawing stacks the next record above */
+    unsigned int left_half : 1;
+    unsigned int right_half : 1;
+} BLOCKREC;
+
+/* One animation record.  The array starts with the terminator (type -1);
+ * a cell -k shows the record k places before mapanimstrendpt, and its block
+ * is mapanimseqpt[cur]. */
+typedef struct ANIMREC {
+    signed char type;
+    unsigned char delay; /* a step every delay + 1 ticks; above 128 every tick */
+    signed char counter; /* countdown to the next step */
+    unsigned char user;
+    int32_t cur, start, end; /* positions in mapanimseqpt; end is one past */
+} ANIMREC;
+
+/* ---- Map state -------------------------------------------------------- */
+
+/* Geometry and file properties; MapFreeMem leaves them as they are. */
+extern short mapwidth, mapheight;           /* in blocks */
+extern short mapblockwidth, mapblockheight; /* in pixels */
+extern short mapdepth;    /* depth of mapblockgfxpt: the screen's after a load */
+extern int mapaltdepth;   /* depth of the graphics taken from the file */
+extern short mapblockstrsize, mapnumblockstr, mapnumblockgfx;
+extern int mapblockgapx, mapblockgapy;         /* pitch from cell to cell */
+extern int mapblockstaggerx, mapblockstaggery; /* shift of odd rows; 0 = plain */
+extern int mapclickmask;                       /* click mask graphic, 0 = none */
+extern int mapislsb;                           /* chunk bodies little-endian */
+extern int maptype;                            /* 0 to 3: cell encoding */
+
+/* Loaded data; null where the map has none. */
+extern unsigned char *mapcmappt;     /* the "CMAP" body: 256 x r, g, b */
+extern PALETTE mapcmap6bit;          /* the same palette at 6 bits a component */
+extern unsigned char *mapblockgfxpt; /* graphics at mapdepth, kept for MapRestore */
+extern BLOCKREC *mapblockstrpt;      /* mapnumblockstr block records */
+extern int *mapanimseqpt;            /* animation sequence: block indices */
+extern ANIMREC *mapanimstrpt;        /* animation records, terminator first */
+extern ANIMREC *mapanimstrendpt;     /* one past the last record */
+extern short *mapmappt[MAP_LAYERS];  /* layers: mapwidth x mapheight cells */
+extern short **mapmaparraypt[MAP_LAYERS]; /* row tables of the layers */
+extern short *mappt;                 /* the current layer */
+extern short **maparraypt;           /* row table of the current layer */
+extern BITMAP **abmTiles;            /* mapnumblockgfx bitmaps, then null */
+extern char mapnovctext[MAP_NOVC_TEXT_SIZE]; /* graphics kept out of video memory */
+
+/* Load bookkeeping. */
+extern int maperror;        /* MAPERR_* of the last load */
+extern int mapgfxinbitmaps; /* 0 nothing loaded yet, 1 video bitmaps, 2 memory bitmaps */
+extern PACKFILE *mapfilept; /* the file during a file load, null otherwise */
+extern int mapblocksinvidmem, mapblocksinsysmem; /* bitmaps made of each kind */
+
+/* ---- Loading ---------------------------------------------------------- */
+
+/* Load the FMP file `name` (Allegro packed or plain) with memory bitmaps.
+ * If the file cannot be opened or is no FMP container, the previous map is
+ * left loaded and usable; from then on it is replaced or, on failure, gone. */
+int MapLoad(const char *name);
+/* As MapLoad, with block bitmaps in video memory where a graphics mode is set
+ * and the "NOVC" list does not keep them out; memory bitmaps otherwise. */
+int MapLoadVRAM(const char *name);
+/* Same as MapLoad. */
+int MapLoadABM(const char *name);
+
+/* Decode a whole FMP file that lies in memory.  `data` must hold at least
+ * 12 bytes and then as many as the form length (bytes 4 to 7) says: a chunk
+ * that reaches past that end is rejected with MAPERR_READ.  The previous map
+ * is released first. */
+int MapDecode(const unsigned char *data);
+int MapDecodeVRAM(const unsigned char *data); /* as MapDecode, like MapLoadVRAM */
+int MapDecodeABM(const unsigned char *data);  /* same as MapDecode */
+
+/* Release the whole map; harmless when nothing is loaded. */
+void MapFreeMem(void);
+
+/* A sentence on the last load failure: the meaning of maperror and, where
+ * known, the chunk and the limit it broke.  Empty after a successful load.
+ * The text stays valid until the next load. */
+const char *MapErrorText(void);
+
+/* Numbers: 4 bytes big-endian; 2 bytes (sign-extended) and 4 bytes in the
+ * byte order of mapislsb. */
+int MapGetchksz(const unsigned char *p);
+int MapGetshort(const unsigned char *p);
+int MapGetlong(const unsigned char *p);
+
+/* Chunk decoders, used by the loads.  Each takes a whole chunk (tag, 4-byte
+ * big-endian body length N, then N body bytes, all of which must be
+ * readable), fills its part of the map state and returns 0, or sets
+ * maperror and returns -1.  A body that breaks its chunk's limits is
+ * rejected with MAPERR_READ; nothing outside it is read. */
+int MapDecodeMPHD(const unsigned char *chunk); /* header: geometry, byte order */
+int MapDecodeCMAP(const unsigned char *chunk); /* palette, 768 bytes */
+int MapDecodeBKDT(const unsigned char *chunk); /* block records */
+int MapDecodeANDT(const unsigned char *chunk); /* animation sequence and records */
+int MapDecodeAGFX(const unsigned char *chunk); /* 8-bit graphics, for 8-bit screens */
+int MapDecodeBGFX(const unsigned char *chunk); /* graphics at the header's depth */
+int MapDecodeNOVC(const unsigned char *chunk); /* graphics kept out of video memory */
+int MapDecodeNULL(const unsigned char *chunk); /* unknown chunk: does nothing */
+/* Decode "BODY" (layer 0) or "LYR1".."LYR7" into mapmappt[layer]; layer 0
+ * becomes current.  A run that passes the end of the layer, a copy from
+ * before its first cell or a body cut short fails with MAPERR_READ. */
+int MapDecodeLayer(const unsigned char *chunk, int layer);
+
+/* Fill mapcmap6bit from 768 bytes of 8-bit red, green, blue. */
+void Mapconv8to6pal(const unsigned char *palette);
+
+/* Convert the decoded graphics to the depth of `screen` (the last step of
+ * every load), then make the block bitmaps with MapRelocate2.  Colours are
+ * packed for the screen's depth with Allegro's current colour layout. */
+int MapRelocate(void);
+/* Make abmTiles from the converted graphics and point the block records at
+ * their bitmaps. */
+int MapRelocate2(void);
+
+/* ---- Animation -------------------------------------------------------- */
+
+/* Put every animation at its start: phases folded back, position and
+ * counter reset.  Nothing happens on a map without animations. */
+void MapInitAnims(void);
+/* Advance every animation by one tick. */
+void MapUpdateAnims(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TILEMAP_H */
