@@ -69,6 +69,14 @@ int decode_runs(ShortReader in, short *cells, int width, int height) {
     return 0;
 }
 
+// The fewest body bytes that can fill a layer, known before any memory is
+// obtained for it: a short per cell, or per row at least one run (a control
+// short and a value) for every 32768 cells.
+uint64_t least_body(int width, int height) {
+    if (maptype <= 1) return 2 * uint64_t(width) * uint64_t(height);
+    return width > 0 ? 4 * uint64_t(height) * ((uint64_t(width) + 32767) / 32768) : 0;
+}
+
 // The layer is replaced: its row table points into the old cells.
 void forget_rows(int layer) {
     if (maparraypt && maparraypt == mapmaparraypt[layer]) maparraypt = nullptr;
@@ -85,10 +93,14 @@ int MapDecodeLayer(const unsigned char *chunk, int layer) {
     if (maptype == 0 && mapblockstrsize == 0)
         return fail(MAPERR_READ, "cell offsets cannot be read with block records of 0 bytes");
     const size_t count = size_t(mapwidth) * size_t(mapheight);
+    const ChunkView body = view_chunk(chunk);
+    if (body.size < least_body(mapwidth, mapheight))
+        return fail(MAPERR_READ, "%u bytes cannot hold a layer of %d x %d cells", body.size,
+                    mapwidth, mapheight);
     Owned<short> cells(allocate<short>(count));
     if (!cells) return fail(MAPERR_OUTOFMEM, "no memory for a layer of %zu cells", count);
 
-    const ShortReader in(view_chunk(chunk));
+    const ShortReader in(body);
     const int result = maptype <= 1 ? decode_plain(in, cells.get(), count)
                                     : decode_runs(in, cells.get(), mapwidth, mapheight);
     if (result != 0) return result;
