@@ -39,7 +39,8 @@ void step(ANIMREC &a) {
         case ANIM_BOUNCE_BACK:
             if (--c == s - 1) {
                 c = s + 1;
-                a.type = a.type == ANIM_BOUNCE_FWD_RETURN ? ANIM_BOUNCE_FWD : ANIM_BOUNCE_BACK_RETURN;
+                a.type =
+                    a.type == ANIM_BOUNCE_FWD_RETURN ? ANIM_BOUNCE_FWD : ANIM_BOUNCE_BACK_RETURN;
                 if (c > e - 1) c = e - 1;
             }
             break;
@@ -51,9 +52,15 @@ void step(ANIMREC &a) {
 void MapInitAnims(void) {
     for_each_anim([](ANIMREC &a) {
         switch (a.type) {
-            case ANIM_BOUNCE_FWD_RETURN: a.type = ANIM_BOUNCE_FWD; break;
-            case ANIM_BOUNCE_BACK_RETURN: a.type = ANIM_BOUNCE_BACK; break;
-            case ANIM_ONCE_DONE: a.type = ANIM_ONCE; break;
+            case ANIM_BOUNCE_FWD_RETURN:
+                a.type = ANIM_BOUNCE_FWD;
+                break;
+            case ANIM_BOUNCE_BACK_RETURN:
+                a.type = ANIM_BOUNCE_BACK;
+                break;
+            case ANIM_ONCE_DONE:
+                a.type = ANIM_ONCE;
+                break;
         }
         const bool backward = a.type == ANIM_LOOP_BACK || a.type == ANIM_BOUNCE_BACK;
         a.cur = backward && a.start != a.end ? int32_t(int64_t(a.end) - 1) : a.start;

@@ -8,8 +8,8 @@ using namespace tilemap;
 
 namespace {
 
-constexpr uint32_t kHeaderMin = 24;       // up to the graphic count
-constexpr uint32_t kHeaderGaps = 36;      // gaps and staggers end here
+constexpr uint32_t kHeaderMin = 24;   // up to the graphic count
+constexpr uint32_t kHeaderGaps = 36;  // gaps and staggers end here
 constexpr uint32_t kPaletteBytes = 768;
 constexpr int kBlockFields = 32;  // bytes of a block record that are read
 constexpr int kAnimRecord = 16;
@@ -48,8 +48,9 @@ void read_block(BLOCKREC &b, const unsigned char *r) {
 }
 
 // Old-format (map type 0) graphic fields are byte offsets into the graphics.
-void offsets_to_indices(BLOCKREC &b, int graphic_bytes) {
-    for (MAPGFX *g : {&b.bg, &b.fg, &b.fg2, &b.fg3}) g->index = int32_t(g->index) / graphic_bytes;
+void offsets_to_indices(BLOCKREC &b, int64_t graphic_bytes) {
+    for (MAPGFX *g : {&b.bg, &b.fg, &b.fg2, &b.fg3})
+        g->index = intptr_t(int32_t(g->index) / graphic_bytes);
 }
 
 }  // namespace
@@ -70,8 +71,7 @@ int MapDecodeMPHD(const unsigned char *chunk) {
     const bool gaps = c.size > 28;
     const int gap_x = gaps ? MapGetshort(h + 28) : block_width;
     const int gap_y = gaps ? MapGetshort(h + 30) : block_height;
-    if (width < 0 || height < 0)
-        return fail(MAPERR_READ, "a map of %d x %d blocks", width, height);
+    if (width < 0 || height < 0) return fail(MAPERR_READ, "a map of %d x %d blocks", width, height);
     if (block_width <= 0 || block_height <= 0)
         return fail(MAPERR_READ, "blocks of %d x %d pixels", block_width, block_height);
     if (gap_x <= 0 || gap_y <= 0)
@@ -120,9 +120,9 @@ int MapDecodeBKDT(const unsigned char *chunk) {
     if (size < kBlockFields)
         return fail(MAPERR_READ, "block records of %d bytes, at least 32 are needed", size);
     if (count < 0 || uint64_t(count) * uint64_t(size) > c.size)
-        return fail(MAPERR_READ, "%d block records of %d bytes do not fit in %u bytes", count,
-                    size, c.size);
-    const int graphic_bytes = mapblockwidth * mapblockheight * ((mapdepth + 1) / 8);
+        return fail(MAPERR_READ, "%d block records of %d bytes do not fit in %u bytes", count, size,
+                    c.size);
+    const int64_t graphic_bytes = int64_t(mapblockwidth) * mapblockheight * ((mapdepth + 1) / 8);
     if (maptype == 0 && graphic_bytes <= 0)
         return fail(MAPERR_READ, "graphic offsets cannot be read at depth %d", mapdepth);
 
@@ -163,7 +163,7 @@ int MapDecodeANDT(const unsigned char *chunk) {
                     records);
     for (int i = 0; i < entries; ++i) {
         const int entry = MapGetlong(c.body + 4 * i);
-        sequence.get()[i] = maptype == 0 ? entry / mapblockstrsize : entry;
+        sequence.get()[i] = maptype == 0 ? int(int64_t(entry) / mapblockstrsize) : entry;
     }
     for (int i = 0; i < records; ++i) {
         const unsigned char *r = c.body + terminator + size_t(i) * kAnimRecord;
@@ -217,4 +217,6 @@ int MapDecodeNOVC(const unsigned char *chunk) {
     return 0;
 }
 
-int MapDecodeNULL(const unsigned char *) { return 0; }
+int MapDecodeNULL(const unsigned char *) {
+    return 0;
+}

@@ -16,7 +16,9 @@ constexpr long long kChunkHeader = 8;  // tag, length
 // obtains more memory than the file holds.
 constexpr uint32_t kDirectRead = 16u << 20;
 
-bool tag_is(const unsigned char *chunk, const char *tag) { return std::memcmp(chunk, tag, 4) == 0; }
+bool tag_is(const unsigned char *chunk, const char *tag) {
+    return std::memcmp(chunk, tag, 4) == 0;
+}
 
 // Hands one whole chunk to its decoder; the result is left in maperror.
 void decode_chunk(const unsigned char *chunk, long long offset) {
@@ -27,7 +29,7 @@ void decode_chunk(const unsigned char *chunk, long long offset) {
                      {"ANDT", MapDecodeANDT}, {"AGFX", MapDecodeAGFX}, {"BGFX", MapDecodeBGFX},
                      {"NOVC", MapDecodeNOVC}};
     static constexpr const char *kLayers[MAP_LAYERS] = {"BODY", "LYR1", "LYR2", "LYR3",
-                                                       "LYR4", "LYR5", "LYR6", "LYR7"};
+                                                        "LYR4", "LYR5", "LYR6", "LYR7"};
     set_chunk_context(chunk, offset);
     bool known = false;
     for (const auto &d : kDecoders)
@@ -60,13 +62,12 @@ int fail_and_free(int code, const char *detail, ...) {
 }
 
 // Reads a chunk's body from the file behind its 8 header bytes.
-Owned<unsigned char> read_chunk(PACKFILE *file, const unsigned char header[8], long long offset) {
+Owned<unsigned char> read_chunk(PACKFILE *file, const unsigned char header[8]) {
     const uint32_t size = uint32_t(MapGetchksz(header + 4));
     uint32_t capacity = size <= kDirectRead ? size : kDirectRead;
     Owned<unsigned char> chunk(allocate<unsigned char>(kChunkHeader + capacity));
     if (!chunk) {
-        fail_and_free(MAPERR_OUTOFMEM, "no memory for the %u bytes of the chunk at byte %lld", size,
-                      offset);
+        fail_and_free(MAPERR_OUTOFMEM, "no memory for a body of %u bytes", size);
         return nullptr;
     }
     std::memcpy(chunk.get(), header, kChunkHeader);
@@ -76,8 +77,7 @@ Owned<unsigned char> read_chunk(PACKFILE *file, const unsigned char header[8], l
             capacity = size - capacity > capacity ? 2 * capacity : size;
             void *grown = std::realloc(chunk.get(), kChunkHeader + capacity);
             if (!grown) {
-                fail_and_free(MAPERR_OUTOFMEM, "no memory for the %u bytes of the chunk at byte %lld",
-                              size, offset);
+                fail_and_free(MAPERR_OUTOFMEM, "no memory for a body of %u bytes", size);
                 return nullptr;
             }
             chunk.release();
@@ -88,9 +88,8 @@ Owned<unsigned char> read_chunk(PACKFILE *file, const unsigned char header[8], l
         if (read > 0) got += uint32_t(read);
         if (read != want) {
             fail_and_free(MAPERR_READ,
-                          "the file ends inside the chunk at byte %lld: %u body bytes announced, "
-                          "%u present",
-                          offset, size, got);
+                          "the file ends inside the body: %u bytes announced, %u present", size,
+                          got);
             return nullptr;
         }
     }
@@ -105,7 +104,8 @@ int decode_file(PACKFILE *file, long long total) {
         if (pack_fread(header, kChunkHeader, file) != kChunkHeader)
             return fail_and_free(MAPERR_READ, "the file ends inside the chunk header at byte %lld",
                                  offset);
-        Owned<unsigned char> chunk = read_chunk(file, header, offset);
+        set_chunk_context(header, offset);
+        Owned<unsigned char> chunk = read_chunk(file, header);
         if (!chunk) return -1;
         decode_chunk(chunk.get(), offset);
         const long long length = kChunkHeader + uint32_t(MapGetchksz(header + 4));
@@ -127,12 +127,13 @@ int decode_memory(const unsigned char *chunk, long long total) {
             return fail_and_free(MAPERR_READ,
                                  "the chunk header at byte %lld reaches past the end of the form",
                                  offset);
+        set_chunk_context(chunk, offset);
         const long long length = kChunkHeader + uint32_t(MapGetchksz(chunk + 4));
         if (length > remaining)
             return fail_and_free(MAPERR_READ,
-                                 "the chunk at byte %lld announces %lld body bytes, but the form "
-                                 "ends %lld bytes after its header",
-                                 offset, length - kChunkHeader, remaining - kChunkHeader);
+                                 "%lld body bytes announced, but the form ends %lld bytes after "
+                                 "the chunk's header",
+                                 length - kChunkHeader, remaining - kChunkHeader);
         decode_chunk(chunk, offset);
         chunk += length;
         remaining -= length;
@@ -145,7 +146,9 @@ int decode_memory(const unsigned char *chunk, long long total) {
     return finish_load();
 }
 
-long long form_total(const unsigned char length[4]) { return kChunkHeader + uint32_t(MapGetchksz(length)); }
+long long form_total(const unsigned char length[4]) {
+    return kChunkHeader + uint32_t(MapGetchksz(length));
+}
 
 int load_file(const char *name, int mode) {
     clear_error();
@@ -161,8 +164,9 @@ int load_file(const char *name, int mode) {
         pack_fclose(file);
         mapfilept = nullptr;
         // The previous map stays loaded, and so it keeps its graphics mode.
-        return fail(MAPERR_READ, "\"%s\" is no FMP file: it does not begin with \"FORM\", a length "
-                                 "and \"FMAP\"",
+        return fail(MAPERR_READ,
+                    "\"%s\" is no FMP file: it does not begin with \"FORM\", a length "
+                    "and \"FMAP\"",
                     name);
     }
     mapgfxinbitmaps = mode;
@@ -183,9 +187,21 @@ int decode_image(const unsigned char *data, int mode) {
 
 }  // namespace
 
-int MapLoad(const char *name) { return load_file(name, 2); }
-int MapLoadVRAM(const char *name) { return load_file(name, 1); }
-int MapLoadABM(const char *name) { return load_file(name, 2); }
-int MapDecode(const unsigned char *data) { return decode_image(data, 2); }
-int MapDecodeVRAM(const unsigned char *data) { return decode_image(data, 1); }
-int MapDecodeABM(const unsigned char *data) { return decode_image(data, 2); }
+int MapLoad(const char *name) {
+    return load_file(name, 2);
+}
+int MapLoadVRAM(const char *name) {
+    return load_file(name, 1);
+}
+int MapLoadABM(const char *name) {
+    return load_file(name, 2);
+}
+int MapDecode(const unsigned char *data) {
+    return decode_image(data, 2);
+}
+int MapDecodeVRAM(const unsigned char *data) {
+    return decode_image(data, 1);
+}
+int MapDecodeABM(const unsigned char *data) {
+    return decode_image(data, 2);
+}

@@ -11,7 +11,9 @@ using namespace tilemap;
 
 namespace {
 
-constexpr int bytes_per_pixel(int depth) { return (depth + 1) / 8; }
+constexpr int bytes_per_pixel(int depth) {
+    return (depth + 1) / 8;
+}
 constexpr bool known_depth(int depth) {
     return depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
 }
@@ -20,14 +22,18 @@ constexpr bool known_depth(int depth) {
 // At 8 bits makecol searches the palette, so results are remembered; they
 // depend on the components' top six bits only.
 class Packer {
-public:
+  public:
     explicit Packer(int depth) : depth_(depth) {}
     int pack(int r, int g, int b) {
         switch (depth_) {
-            case 15: return makecol15(r, g, b);
-            case 16: return makecol16(r, g, b);
-            case 24: return makecol24(r, g, b);
-            case 32: return makecol32(r, g, b);
+            case 15:
+                return makecol15(r, g, b);
+            case 16:
+                return makecol16(r, g, b);
+            case 24:
+                return makecol24(r, g, b);
+            case 32:
+                return makecol32(r, g, b);
         }
         if (nearest_.empty()) nearest_.assign(1 << 18, -1);
         int16_t &index = nearest_[(r >> 2) << 12 | (g >> 2) << 6 | (b >> 2)];
@@ -35,13 +41,17 @@ public:
         return index;
     }
 
-private:
+  private:
     int depth_;
     std::vector<int16_t> nearest_;
 };
 
-constexpr int expand5(int v) { return v << 3 | v >> 2; }
-constexpr int expand6(int v) { return v << 2 | v >> 4; }
+constexpr int expand5(int v) {
+    return v << 3 | v >> 2;
+}
+constexpr int expand6(int v) {
+    return v << 2 | v >> 4;
+}
 
 // The colour value of one source pixel of depth `from` at depth `to`.
 int colour_value(const unsigned char *p, int from, int to, Packer &packer) {
@@ -62,9 +72,14 @@ int colour_value(const unsigned char *p, int from, int to, Packer &packer) {
             r = expand5(v >> 11 & 31), g = expand6(v >> 5 & 63), b = expand5(v & 31);
             break;
         }
-        case 24: r = p[0], g = p[1], b = p[2]; break;
-        case 32: r = p[1], g = p[2], b = p[3]; break;
-        default: return 0;
+        case 24:
+            r = p[0], g = p[1], b = p[2];
+            break;
+        case 32:
+            r = p[1], g = p[2], b = p[3];
+            break;
+        default:
+            return 0;
     }
     // On 8-bit screens the mask colour is index 0, which makecol never picks.
     if (to == 8 && r == 255 && g == 0 && b == 255) return 0;
@@ -75,14 +90,18 @@ int colour_value(const unsigned char *p, int from, int to, Packer &packer) {
 // 16-bit order, or the value's bytes from the high one down.
 unsigned char *store_value(unsigned char *out, int depth, int c) {
     switch (depth) {
-        case 8: *out = uint8_t(c); return out + 1;
+        case 8:
+            *out = uint8_t(c);
+            return out + 1;
         case 15:
         case 16: {
             const uint16_t v = uint16_t(c);
             std::memcpy(out, &v, 2);
             return out + 2;
         }
-        case 24: out[0] = uint8_t(c >> 16), out[1] = uint8_t(c >> 8), out[2] = uint8_t(c); return out + 3;
+        case 24:
+            out[0] = uint8_t(c >> 16), out[1] = uint8_t(c >> 8), out[2] = uint8_t(c);
+            return out + 3;
         case 32:
             out[0] = 0, out[1] = uint8_t(c >> 16), out[2] = uint8_t(c >> 8), out[3] = uint8_t(c);
             return out + 4;
@@ -93,15 +112,18 @@ unsigned char *store_value(unsigned char *out, int depth, int c) {
 // Reads back a colour value stored by store_value.
 int load_value(const unsigned char *in, int depth) {
     switch (depth) {
-        case 8: return in[0];
+        case 8:
+            return in[0];
         case 15:
         case 16: {
             uint16_t v;
             std::memcpy(&v, in, 2);
             return v;
         }
-        case 24: return in[0] << 16 | in[1] << 8 | in[2];
-        case 32: return in[1] << 16 | in[2] << 8 | in[3];
+        case 24:
+            return in[0] << 16 | in[1] << 8 | in[2];
+        case 32:
+            return in[1] << 16 | in[2] << 8 | in[3];
     }
     return 0;
 }
@@ -112,7 +134,9 @@ void write_row(unsigned char *line, int depth, const unsigned char *in, int widt
     for (int x = 0; x < width; ++x, in += step) {
         const int c = load_value(in, depth);
         switch (depth) {
-            case 8: line[x] = uint8_t(c); break;
+            case 8:
+                line[x] = uint8_t(c);
+                break;
             case 15:
             case 16: {
                 const uint16_t v = uint16_t(c);
@@ -122,10 +146,10 @@ void write_row(unsigned char *line, int depth, const unsigned char *in, int widt
             case 24:
 #ifdef ALLEGRO_LITTLE_ENDIAN
                 line[3 * x] = uint8_t(c), line[3 * x + 1] = uint8_t(c >> 8),
-                          line[3 * x + 2] = uint8_t(c >> 16);
+                         line[3 * x + 2] = uint8_t(c >> 16);
 #else
                 line[3 * x] = uint8_t(c >> 16), line[3 * x + 1] = uint8_t(c >> 8),
-                          line[3 * x + 2] = uint8_t(c);
+                         line[3 * x + 2] = uint8_t(c);
 #endif
                 break;
             case 32: {
@@ -216,7 +240,8 @@ void tilemap::fill_bitmap(BITMAP *bmp, const unsigned char *&src) {
         return;
     }
     for (int y = 0; y < mapblockheight; ++y)
-        for (int x = 0; x < mapblockwidth; ++x, src += step) putpixel(bmp, x, y, load_value(src, depth));
+        for (int x = 0; x < mapblockwidth; ++x, src += step)
+            putpixel(bmp, x, y, load_value(src, depth));
 }
 
 int MapRelocate(void) {
@@ -226,10 +251,12 @@ int MapRelocate(void) {
     }
     const int from = mapdepth, to = bitmap_color_depth(screen);
     const int64_t pixels = int64_t(mapblockwidth) * mapblockheight * mapnumblockgfx;
-    const uint64_t need = known_depth(from) && pixels > 0 ? uint64_t(pixels) * bytes_per_pixel(from) : 0;
+    const uint64_t need =
+        known_depth(from) && pixels > 0 ? uint64_t(pixels) * bytes_per_pixel(from) : 0;
     if (pixels < 0 || need > extents.gfx_bytes) {
         MapFreeMem();
-        return fail(MAPERR_READ, "%d graphics of %d x %d pixels at %d bits need %llu bytes, %zu are there",
+        return fail(MAPERR_READ,
+                    "%d graphics of %d x %d pixels at %d bits need %llu bytes, %zu are there",
                     mapnumblockgfx, mapblockwidth, mapblockheight, from,
                     static_cast<unsigned long long>(need), extents.gfx_bytes);
     }

@@ -7,7 +7,7 @@ namespace {
 
 // Reads the shorts of a layer body without ever passing its end.
 class ShortReader {
-public:
+  public:
     explicit ShortReader(ChunkView c) : p_(c.body), left_(c.size / 2) {}
     bool next(int &value) {
         if (left_ == 0) return false;
@@ -17,7 +17,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const unsigned char *p_;
     uint32_t left_;
 };
@@ -61,7 +61,8 @@ int decode_runs(ShortReader in, short *cells, int width, int height) {
                     return fail(MAPERR_READ,
                                 "a copy from %d cells back in row %d, where %zu cells are written",
                                 -value, row, at);
-                for (int i = 0; i < count; ++i, ++at) cells[at] = copies ? cells[at + value] : short(value);
+                for (int i = 0; i < count; ++i, ++at)
+                    cells[at] = copies ? cells[at + value] : short(value);
             }
             filled += count;
         }

@@ -40,13 +40,20 @@ long long chunk_offset = -1;
 
 const char *meaning(int code) {
     switch (code) {
-        case MAPERR_NONE: return "no error";
-        case MAPERR_OUTOFMEM: return "out of memory";
-        case MAPERR_READ: return "the map data is malformed or cut short";
-        case MAPERR_OPEN: return "the map file cannot be opened";
-        case MAPERR_NOSCREEN: return "there is no screen bitmap to convert the graphics for";
-        case MAPERR_BITMAP: return "a block bitmap cannot be created";
-        case MAPERR_VERSION: return "the map's version or map type is not supported";
+        case MAPERR_NONE:
+            return "no error";
+        case MAPERR_OUTOFMEM:
+            return "out of memory";
+        case MAPERR_READ:
+            return "the map data is malformed or cut short";
+        case MAPERR_OPEN:
+            return "the map file cannot be opened";
+        case MAPERR_NOSCREEN:
+            return "there is no screen bitmap to convert the graphics for";
+        case MAPERR_BITMAP:
+            return "a block bitmap cannot be created";
+        case MAPERR_VERSION:
+            return "the map's version or map type is not supported";
     }
     return "unknown error";
 }
@@ -89,7 +96,9 @@ void set_chunk_context(const unsigned char *tag, long long offset) {
 
 using namespace tilemap;
 
-const char *MapErrorText(void) { return error_text; }
+const char *MapErrorText(void) {
+    return error_text;
+}
 
 void MapFreeMem(void) {
     for (auto &layer : mapmappt) release(layer);

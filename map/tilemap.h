@@ -22,7 +22,7 @@ extern "C" {
 
 /* ---- Constants -------------------------------------------------------- */
 
-#define MAP_LAYERS 8         /* layers: 0 is "BODY", 1 to 7 are "LYR1" to "LYR7" */
+#define MAP_LAYERS 8          /* layers: 0 is "BODY", 1 to 7 are "LYR1" to "LYR7" */
 #define MAP_NOVC_TEXT_SIZE 70 /* bytes of mapnovctext, terminating zero included */
 
 /* maperror codes; the numbers are fixed, 5 is unused. */
@@ -35,17 +35,17 @@ extern "C" {
 #define MAPERR_VERSION 7  /* header version above 1 or map type above 3 */
 
 /* ANIMREC.type values. */
-#define ANIM_END (-1)               /* terminator record */
-#define ANIM_NONE 0                 /* does not animate */
-#define ANIM_LOOP_FWD 1             /* start .. end-1, then again from start */
-#define ANIM_LOOP_BACK 2            /* end-1 .. start, then again from end-1 */
-#define ANIM_ONCE 3                 /* start .. end-1 once, then back on start */
-#define ANIM_ONCE_HOLD 4            /* start .. end-1 once, stays on end-1 */
-#define ANIM_BOUNCE_FWD 5           /* ping-pong starting at start, outbound */
-#define ANIM_BOUNCE_BACK 6          /* ping-pong starting at end-1, outbound */
-#define ANIM_BOUNCE_BACK_RETURN 7   /* return phase of ANIM_BOUNCE_BACK */
-#define ANIM_BOUNCE_FWD_RETURN 8    /* return phase of ANIM_BOUNCE_FWD */
-#define ANIM_ONCE_DONE 9            /* a finished ANIM_ONCE */
+#define ANIM_END (-1)             /* terminator record */
+#define ANIM_NONE 0               /* does not animate */
+#define ANIM_LOOP_FWD 1           /* start .. end-1, then again from start */
+#define ANIM_LOOP_BACK 2          /* end-1 .. start, then again from end-1 */
+#define ANIM_ONCE 3               /* start .. end-1 once, then back on start */
+#define ANIM_ONCE_HOLD 4          /* start .. end-1 once, stays on end-1 */
+#define ANIM_BOUNCE_FWD 5         /* ping-pong starting at start, outbound */
+#define ANIM_BOUNCE_BACK 6        /* ping-pong starting at end-1, outbound */
+#define ANIM_BOUNCE_BACK_RETURN 7 /* return phase of ANIM_BOUNCE_BACK */
+#define ANIM_BOUNCE_FWD_RETURN 8  /* return phase of ANIM_BOUNCE_FWD */
+#define ANIM_ONCE_DONE 9          /* a finished ANIM_ONCE */
 
 /* ---- Records ---------------------------------------------------------- */
 
@@ -90,8 +90,8 @@ typedef struct ANIMREC {
 /* Geometry and file properties; MapFreeMem leaves them as they are. */
 extern short mapwidth, mapheight;           /* in blocks */
 extern short mapblockwidth, mapblockheight; /* in pixels */
-extern short mapdepth;    /* depth of mapblockgfxpt: the screen's after a load */
-extern int mapaltdepth;   /* depth of the graphics taken from the file */
+extern short mapdepth;                      /* depth of mapblockgfxpt: the screen's after a load */
+extern int mapaltdepth;                     /* depth of the graphics taken from the file */
 extern short mapblockstrsize, mapnumblockstr, mapnumblockgfx;
 extern int mapblockgapx, mapblockgapy;         /* pitch from cell to cell */
 extern int mapblockstaggerx, mapblockstaggery; /* shift of odd rows; 0 = plain */
@@ -100,18 +100,18 @@ extern int mapislsb;                           /* chunk bodies little-endian */
 extern int maptype;                            /* 0 to 3: cell encoding */
 
 /* Loaded data; null where the map has none. */
-extern unsigned char *mapcmappt;     /* the "CMAP" body: 256 x r, g, b */
-extern PALETTE mapcmap6bit;          /* the same palette at 6 bits a component */
-extern unsigned char *mapblockgfxpt; /* graphics at mapdepth, kept for MapRestore */
-extern BLOCKREC *mapblockstrpt;      /* mapnumblockstr block records */
-extern int *mapanimseqpt;            /* animation sequence: block indices */
-extern ANIMREC *mapanimstrpt;        /* animation records, terminator first */
-extern ANIMREC *mapanimstrendpt;     /* one past the last record */
-extern short *mapmappt[MAP_LAYERS];  /* layers: mapwidth x mapheight cells */
-extern short **mapmaparraypt[MAP_LAYERS]; /* row tables of the layers */
-extern short *mappt;                 /* the current layer */
-extern short **maparraypt;           /* row table of the current layer */
-extern BITMAP **abmTiles;            /* mapnumblockgfx bitmaps, then null */
+extern unsigned char *mapcmappt;             /* the "CMAP" body: 256 x r, g, b */
+extern PALETTE mapcmap6bit;                  /* the same palette at 6 bits a component */
+extern unsigned char *mapblockgfxpt;         /* graphics at mapdepth, kept for MapRestore */
+extern BLOCKREC *mapblockstrpt;              /* mapnumblockstr block records */
+extern int *mapanimseqpt;                    /* animation sequence: block indices */
+extern ANIMREC *mapanimstrpt;                /* animation records, terminator first */
+extern ANIMREC *mapanimstrendpt;             /* one past the last record */
+extern short *mapmappt[MAP_LAYERS];          /* layers: mapwidth x mapheight cells */
+extern short **mapmaparraypt[MAP_LAYERS];    /* row tables of the layers */
+extern short *mappt;                         /* the current layer */
+extern short **maparraypt;                   /* row table of the current layer */
+extern BITMAP **abmTiles;                    /* mapnumblockgfx bitmaps, then null */
 extern char mapnovctext[MAP_NOVC_TEXT_SIZE]; /* graphics kept out of video memory */
 
 /* Load bookkeeping. */
