@@ -8,6 +8,11 @@ using namespace tilemap;
 
 namespace {
 
+// Animation records that cells can name: all but the terminator.
+int animations() {
+    return mapanimstrpt && extents.anims > 0 ? extents.anims - 1 : 0;
+}
+
 int check_blocks() {
     if (mapnumblockstr != extents.blocks)
         return fail(MAPERR_READ, "the header announces %d block records, %d were decoded",
@@ -41,19 +46,23 @@ int check_layer(int layer) {
     if (extents.layer_cells[layer] != cells)
         return fail(MAPERR_READ, "layer %d holds %zu cells, a map of %d x %d blocks has %zu", layer,
                     extents.layer_cells[layer], mapwidth, mapheight, cells);
-    const int anims = extents.anims > 0 ? extents.anims - 1 : 0;
-    for (size_t i = 0; i < cells; ++i) {
-        const int v = mapmappt[layer][i];
-        if (v >= mapnumblockstr || -v > anims)
-            return fail(MAPERR_READ,
-                        "cell %zu of layer %d shows %s %d, the map has %d block records and %d "
-                        "animations",
-                        i, layer, v >= 0 ? "block" : "animation", v, mapnumblockstr, anims);
-    }
-    return 0;
+    const size_t bad = find_bad_cell(mapmappt[layer], cells);
+    if (bad == cells) return 0;
+    const int v = mapmappt[layer][bad];
+    return fail(
+        MAPERR_READ,
+        "cell %zu of layer %d shows %s %d, the map has %d block records and %d animation records",
+        bad, layer, v >= 0 ? "block" : "animation", v, extents.blocks, animations());
 }
 
 }  // namespace
+
+size_t tilemap::find_bad_cell(const short *cells, size_t count) {
+    const int blocks = mapblockstrpt ? extents.blocks : 0, anims = animations();
+    for (size_t i = 0; i < count; ++i)
+        if (cells[i] >= blocks || -cells[i] > anims) return i;
+    return count;
+}
 
 int tilemap::check_map() {
     if (mapwidth < 0 || mapheight < 0)

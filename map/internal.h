@@ -68,6 +68,19 @@ void release(T *&p) {
     p = nullptr;
 }
 
+// ---- Cells ----
+
+// The block record a cell shows: a block index, or an animation reference
+// through the animation's current sequence entry.
+inline BLOCKREC *resolve_cell(short cell) {
+    if (cell >= 0) return mapblockstrpt + cell;
+    return mapblockstrpt + mapanimseqpt[mapanimstrendpt[cell].cur];
+}
+
+// The index of the first of `count` cells that names a block record or an
+// animation the map lacks, or `count` when every cell is sound.
+size_t find_bad_cell(const short *cells, size_t count);
+
 // ---- Loading steps ----
 
 // Checks the decoded map against itself: layer sizes, cell references,

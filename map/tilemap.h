@@ -183,6 +183,114 @@ int MapRelocate(void);
  * their bitmaps. */
 int MapRelocate2(void);
 
+/* ---- Palette and restore ---------------------------------------------- */
+
+/* Set the screen palette to the map's (mapcmap6bit) when both the screen and
+ * the loaded graphics are 8-bit; otherwise do nothing. */
+void MapSetPal8(void);
+/* Does nothing; kept for programs that call it. */
+void MapCorrectColours(void);
+/* Refill every block bitmap from mapblockgfxpt, for a map loaded with
+ * MapLoadVRAM or MapDecodeVRAM after video memory was lost.  Does nothing
+ * for other maps. */
+void MapRestore(void);
+
+/* ---- Lookup and editing ----------------------------------------------- */
+
+/* Cells are addressed in the current layer (mappt, or its row table
+ * maparraypt when built); a cell holds a block index (0 or more) or an
+ * animation reference (-1 is the last animation record). */
+
+/* The block record shown in cell (column, row).  Unchecked, for speed: the
+ * caller keeps 0 <= column < mapwidth and 0 <= row < mapheight, with a
+ * current layer. */
+BLOCKREC *MapGetBlock(int column, int row);
+/* Store the low 16 bits of `value` in cell (column, row); unchecked as
+ * MapGetBlock.  The value must name an existing block or animation. */
+void MapSetBlock(int column, int row, int value);
+
+/* The block record shown at map pixel (x, y), or null outside the map
+ * (0 <= x < mapwidth * mapblockwidth, likewise y). */
+BLOCKREC *MapGetBlockInPixels(int x, int y);
+/* Store `value` in the cell at map pixel (x, y); nothing outside the map. */
+void MapSetBlockInPixels(int x, int y, int value);
+
+/* The column and row of map pixel (x, y), clamped to the map.  Plain maps
+ * divide by the block pitch.  Staggered maps use the click mask graphic
+ * (mapclickmask) when they have one; without it they give the cell whose
+ * block the drawing puts on top at that pixel, taking blocks as rectangles
+ * (a pixel no block covers gets the even row of its pitch cell). */
+int MapGetXOffset(int x, int y);
+int MapGetYOffset(int x, int y);
+/* Adjustment (-1, 0 or 1) of the column (axis 0) or row (axis 1) for a pixel
+ * of a staggered map, shifted by the staggers, from the click mask's
+ * transparent pixels; 0 when mapclickmask names no graphic. */
+int MEClickmask(int x, int y, int axis);
+
+/* Make layer 0..7 current; returns the layer, or -1 (nothing changes) when
+ * the map has no such layer. */
+int MapChangeLayer(int layer);
+/* Build a table of row pointers for every layer (mapmaparraypt), the current
+ * layer's in maparraypt; -1 when memory runs out (the layers before keep
+ * their new tables). */
+int MapGenerateYLookup(void);
+/* The lowest block index whose user value `userfield` (1 to 7) equals
+ * `value`; -1 when none does or the field does not exist. */
+int MapGetBlockID(int value, int userfield);
+
+/* ---- Layer files ------------------------------------------------------ */
+
+/* Fill layer 0..7 from a raw image of mapwidth x mapheight little-endian
+ * 16-bit cells (a file, packed or plain, or memory holding at least that
+ * many bytes); the layer is created when the map lacks it.  An image whose
+ * every cell is a multiple of 16 is taken for the older offset form (blocks
+ * at 32 bytes, animations at 16) and converted.  Returns 0, or -1 leaving
+ * the layer exactly as it was (a new layer is not created) when the layer
+ * number is wrong, the file cannot be read whole, memory runs out or a cell
+ * names a block or animation that the map lacks.  maperror is untouched. */
+int MapLoadMAR(const char *name, int layer);
+int MapDecodeMAR(const unsigned char *image, int layer);
+
+/* ---- Drawing ---------------------------------------------------------- */
+
+/* Every drawing call shows the current layer in the window (destx, desty,
+ * destw, desth) of `dest`, with map pixel (scrollx, scrolly) at the window's
+ * top-left corner.  Only cells that exist are drawn: a window reaching past
+ * the layer leaves the rest untouched.  The destination's clip rectangle is
+ * the window during the call and is put back exactly afterwards.  Nothing is
+ * drawn before a map is loaded, into a bitmap whose depth differs from the
+ * graphics' (mapdepth), or for positions beyond +-2^29 pixels. */
+
+/* Backgrounds, opaque; on a staggered map masked, with graphic 0 left out. */
+void MapDrawBG(BITMAP *dest, int scrollx, int scrolly, int destx, int desty, int destw, int desth);
+/* Backgrounds, with see_through blocks masked (graphic 0 left out) so that
+ * what was drawn before (a parallax picture) shows through. */
+void MapDrawBGT(BITMAP *dest, int scrollx, int scrolly, int destx, int desty, int destw, int desth);
+/* Foregrounds, masked: fgselect 0 draws fg, 1 fg2, any other value fg3. */
+void MapDrawFG(BITMAP *dest, int scrollx, int scrolly, int destx, int desty, int destw, int desth,
+               int fgselect);
+
+/* A repeating picture for MapDrawParallax: `source` with its first block
+ * row and column repeated past its edges, as a memory (invideo 0) or video
+ * (invideo 1) bitmap.  Null without a current layer, for another invideo,
+ * a picture smaller than one block, no graphics mode for video memory, or
+ * no memory.  The caller destroys it. */
+BITMAP *MapMakeParallaxBitmap(BITMAP *source, int invideo);
+/* Draw `parallax` (made for the current block size) into the see_through
+ * cells of the window, scrolling at half the map's speed.  Nothing on a
+ * staggered map or with a bitmap that does not fit the block size. */
+void MapDrawParallax(BITMAP *dest, BITMAP *parallax, int scrollx, int scrolly, int destx, int desty,
+                     int destw, int desth);
+
+/* Draw window row `row` (0 at the top) with blocks reaching upward: each
+ * cell's fg, fg2 and fg3 stacked one block height apart, continued by the
+ * following block records while stack_next is set (never past the last
+ * record); left_half / right_half draw half-width graphics.  `cellcallback`
+ * (may be null) is called as (column, row, x, y) for every cell before it is
+ * drawn.  Nothing for rows past the map (on a staggered map, its last row). */
+void MapDrawRow(BITMAP *dest, int scrollx, int scrolly, int destx, int desty, int destw, int desth,
+                int row, void (*cellcallback)(int, int, int, int));
+
 /* ---- Animation -------------------------------------------------------- */
 
 /* Put every animation at its start: phases folded back, position and

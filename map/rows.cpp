@@ -1,0 +1,70 @@
+// Drawing one window row with blocks stacked upward.
+#include "internal.h"
+#include "window.h"
+
+using namespace tilemap;
+
+namespace {
+
+// A graphic of block record b at (x, y), whole or one half by b's flags.
+void draw_slot(BITMAP *gfx, const BLOCKREC *b, BITMAP *dest, int x, int y) {
+    if (!gfx) return;
+    int from = 0, width = mapblockwidth;
+    if (b->left_half != b->right_half) {
+        width = mapblockwidth / 2;
+        if (b->right_half) from = width;
+    }
+    masked_blit(gfx, dest, from, 0, x, y, width, mapblockheight);
+}
+
+// The cell's foregrounds, then the records that stack_next chains above
+// them, one block height a slot; slots above the window are not visited.
+void draw_stack(const BLOCKREC *b, BITMAP *dest, int x, int y, int window_top) {
+    const BLOCKREC *const last = mapblockstrpt + mapnumblockstr - 1;
+    int64_t top = y;
+    auto slot = [&](BITMAP *gfx) {
+        if (top + mapblockheight > window_top) draw_slot(gfx, b, dest, x, int(top));
+        top -= mapblockheight;
+    };
+    slot(b->fg.bitmap);
+    slot(b->fg2.bitmap);
+    slot(b->fg3.bitmap);
+    while (b->stack_next && b < last && top + mapblockheight > window_top) {
+        ++b;
+        slot(b->bg.bitmap);
+        slot(b->fg.bitmap);
+        slot(b->fg2.bitmap);
+        slot(b->fg3.bitmap);
+    }
+}
+
+}  // namespace
+
+void MapDrawRow(BITMAP *dest, int scrollx, int scrolly, int destx, int desty, int destw, int desth,
+                int row, void (*cellcallback)(int, int, int, int)) {
+    const Window win{dest, destx, desty, destw, desth};
+    if (!can_draw(win, scrollx, scrolly) || row < 0 || !sane(row)) return;
+    const int gx = mapblockgapx, gy = mapblockgapy;
+    if (scrolly / gy + row >= mapheight) return;
+    const bool shifted = staggered();
+    const int sx = shifted ? scrollx - mapblockstaggerx : scrollx;
+    const int sy = shifted ? scrolly - mapblockstaggery : scrolly;
+    if (shifted && 2 * (sy / gy) + row >= mapheight - 1) return;
+
+    const ClipToWindow clip(win);
+    int map_row, x, y;
+    if (!shifted) {
+        map_row = sy / gy + row;
+        x = destx - sx % gx;
+        y = desty - sy % gy + row * gy;
+    } else {
+        map_row = 2 * (sy / gy) + row;
+        x = destx - sx % gx - gx + (row % 2 ? mapblockstaggerx : 0);
+        y = desty - sy % gy - gy + row / 2 * gy + (row % 2 ? mapblockstaggery : 0);
+    }
+    auto draw_cell = [&](short cell, int column, int cell_row, int cell_x, int cell_y) {
+        if (cellcallback) cellcallback(column, cell_row, cell_x, cell_y);
+        draw_stack(resolve_cell(cell), dest, cell_x, cell_y, desty);
+    };
+    visit_row(map_row, sx / gx, x, y, destx + destw, draw_cell);
+}
