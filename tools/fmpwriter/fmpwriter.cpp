@@ -17,7 +17,7 @@ void append(Bytes &out, const Bytes &more) {
 }
 
 void put_tag(Bytes &out, std::string_view tag) {
-    out.insert(out.end(), tag.begin(), tag.end());
+    for (const char c : tag) out.push_back(static_cast<std::uint8_t>(c));
 }
 
 // Bytes per pixel of a graphics depth: 1 for 8, 2 for 15 and 16, 3 for 24, 4 for 32.
