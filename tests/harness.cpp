@@ -96,7 +96,7 @@ TempFile::~TempFile() {
 bool TempFile::write(const void *data, size_t size) const {
     FILE *f = std::fopen(path_.c_str(), "wb");
     if (!f) return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
+    const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && ok;
 }
 
