@@ -35,7 +35,9 @@ void MapDrawParallax(BITMAP *dest, BITMAP *parallax, int scrollx, int scrolly, i
     const int bw = mapblockwidth, bh = mapblockheight;
     const int pw = parallax->w - bw, ph = parallax->h - bh;
     const Window win{dest, destx, desty, destw, desth};
-    if (pw < bw || ph < bh || !window_shows(win, scrollx, scrolly)) return;
+    if (pw < bw || ph < bh || !window_shows(win, scrollx, scrolly) ||
+        bitmap_color_depth(dest) != mapdepth)
+        return;
 
     const ClipToWindow clip(win);
     const int c0 = scrollx / bw, r0 = scrolly / bh, qx = scrollx % bw, qy = scrolly % bh;
