@@ -1,0 +1,249 @@
+// maptool info: what a map file holds, chunk by chunk, and whether it loads.
+#include <iostream>
+#include <optional>
+
+#include "commands.h"
+#include "headless.h"
+#include "json.h"
+#include "loaded.h"
+#include "mapfile.h"
+#include "table.h"
+
+namespace maptool {
+
+namespace {
+
+// What the module made of the map, when it loads.
+struct Contents {
+    std::vector<int> layers;
+    int blocks = 0, graphics = 0, animations = 0;
+    std::string novc;
+};
+
+struct Report {
+    std::string path;
+    MapFile file;
+    Container container;
+    std::optional<Header> header;
+    std::string no_header;  // why there is no header
+    int depth = 32;
+    LoadResult load;
+    std::optional<Contents> contents;
+};
+
+Contents loaded_contents() {
+    return {present_layers(), mapnumblockstr, mapnumblockgfx, animation_count(), mapnovctext};
+}
+
+Report gather(const std::string &path, int depth) {
+    Headless allegro;
+    allegro.use_depth(depth);
+    Report r;
+    r.path = path;
+    r.file = read_map_file(path);
+    r.container = walk_container(r.file.bytes);
+    r.header = read_header(r.file.bytes, r.container, &r.no_header);
+    r.depth = depth;
+    r.load = load_map(path);
+    if (r.load.ok) r.contents = loaded_contents();
+    return r;
+}
+
+// ---- Text -------------------------------------------------------------
+
+std::string pair(int a, int b, const char *unit) {
+    return std::to_string(a) + " x " + std::to_string(b) + unit;
+}
+
+void print_container(std::ostream &out, const Report &r) {
+    out << "file: " << r.path << "\n  " << r.file.bytes.size() << " bytes"
+        << (r.file.packed ? " after unpacking (an Allegro packed file)" : "") << "\n";
+    out << "container: ";
+    if (r.container.is_fmp)
+        out << "\"FORM\", form length " << r.container.form_length << ", \"FMAP\"\n";
+    else
+        out << "not an FMP container\n";
+    for (const std::string &p : r.container.problems) out << "  problem: " << p << "\n";
+    for (const std::string &n : r.container.notes) out << "  note: " << n << "\n";
+}
+
+void print_chunks(std::ostream &out, const Report &r) {
+    out << "chunks: " << r.container.chunks.size() << "\n";
+    if (r.container.chunks.empty()) return;
+    Table table({Align::kLeft, Align::kRight, Align::kRight, Align::kLeft});
+    table.add_row({"tag", "offset", "length", ""});
+    for (const ChunkEntry &c : r.container.chunks)
+        table.add_row({printable(c.tag), std::to_string(c.offset), std::to_string(c.length),
+                       c.whole ? "" : "cut short"});
+    table.print(out, 2);
+}
+
+void print_header(std::ostream &out, const Report &r) {
+    if (!r.header) {
+        out << "header: none: " << r.no_header << "\n";
+        return;
+    }
+    const Header &h = *r.header;
+    out << "header: \"MPHD\", " << h.size << " bytes\n";
+    const std::string order = h.little_endian() ? "little-endian" : "big-endian";
+    Table t({Align::kLeft, Align::kLeft});
+    t.add_row({"version", std::to_string(h.version)});
+    t.add_row({"byte order", order + " (flag " + std::to_string(h.byte_order_flag) + ")"});
+    t.add_row({"map type", std::to_string(h.map_type)});
+    t.add_row({"size", pair(h.width, h.height, " blocks")});
+    t.add_row({"block size", pair(h.block_width, h.block_height, " pixels")});
+    t.add_row({"depth", std::to_string(h.depth) + " bits"});
+    t.add_row({"record size", std::to_string(h.record_size) + " bytes"});
+    t.add_row({"block records", std::to_string(h.blocks)});
+    t.add_row({"graphics", std::to_string(h.graphics)});
+    const char *from_size = h.gaps_in_file ? "" : " (not in the file: the block size)";
+    t.add_row({"gaps", pair(h.gap_x, h.gap_y, " pixels") + from_size});
+    t.add_row({"staggers", pair(h.stagger_x, h.stagger_y, " pixels") +
+                               (h.gaps_in_file ? "" : " (not in the file)")});
+    t.add_row({"click mask",
+               std::to_string(h.click_mask) + (h.click_mask_in_file ? "" : " (not in the file)")});
+    t.print(out, 2);
+    if (!h.problem.empty()) out << "  problem: " << h.problem << "\n";
+}
+
+void print_load(std::ostream &out, const Report &r) {
+    out << "load at " << r.depth << " bits: " << (r.load.ok ? "ok" : "fails") << "\n";
+    Table t({Align::kLeft, Align::kLeft});
+    if (!r.load.ok) {
+        t.add_row({"error", error_name(r.load.code) + " (" + std::to_string(r.load.code) + ")"});
+        t.add_row({"text", r.load.text});
+    } else {
+        const Contents &c = *r.contents;
+        t.add_row({"layers", layer_list(c.layers)});
+        t.add_row({"blocks", std::to_string(c.blocks)});
+        t.add_row({"graphics", std::to_string(c.graphics)});
+        t.add_row({"animations", std::to_string(c.animations)});
+        t.add_row({"novc", c.novc.empty() ? "none" : "\"" + printable(c.novc) + "\""});
+    }
+    t.print(out, 2);
+}
+
+void print_text(std::ostream &out, const Report &r) {
+    print_container(out, r);
+    print_chunks(out, r);
+    print_header(out, r);
+    print_load(out, r);
+}
+
+// ---- JSON -------------------------------------------------------------
+
+void strings(JsonWriter &json, std::string_view name, const std::vector<std::string> &items) {
+    json.key(name).begin_array();
+    for (const std::string &item : items) json.value(item);
+    json.end_array();
+}
+
+void json_container(JsonWriter &json, const Report &r) {
+    json.key("container").begin_object().field("fmp", r.container.is_fmp);
+    if (r.container.is_fmp)
+        json.field("form_length", static_cast<long long>(r.container.form_length));
+    else
+        json.null_field("form_length");
+    strings(json, "problems", r.container.problems);
+    strings(json, "notes", r.container.notes);
+    json.end_object();
+    json.key("chunks").begin_array();
+    for (const ChunkEntry &c : r.container.chunks)
+        json.begin_object()
+            .field("tag", c.tag)
+            .field("offset", static_cast<long long>(c.offset))
+            .field("length", static_cast<long long>(c.length))
+            .field("whole", c.whole)
+            .end_object();
+    json.end_array();
+}
+
+void json_header(JsonWriter &json, const Report &r) {
+    if (!r.header) {
+        json.null_field("header").field("header_missing", r.no_header);
+        return;
+    }
+    const Header &h = *r.header;
+    json.key("header").begin_object();
+    json.field("size", static_cast<long long>(h.size)).field("version", h.version);
+    json.field("byte_order", h.little_endian() ? "little-endian" : "big-endian");
+    json.field("byte_order_flag", h.byte_order_flag).field("map_type", h.map_type);
+    json.field("width", h.width).field("height", h.height);
+    json.field("block_width", h.block_width).field("block_height", h.block_height);
+    json.field("depth", h.depth).field("record_size", h.record_size);
+    json.field("blocks", h.blocks).field("graphics", h.graphics);
+    json.field("gaps_in_file", h.gaps_in_file).field("gap_x", h.gap_x).field("gap_y", h.gap_y);
+    json.field("stagger_x", h.stagger_x).field("stagger_y", h.stagger_y);
+    json.field("click_mask_in_file", h.click_mask_in_file).field("click_mask", h.click_mask);
+    if (h.problem.empty())
+        json.null_field("problem");
+    else
+        json.field("problem", h.problem);
+    json.end_object();
+}
+
+void json_load(JsonWriter &json, const Report &r) {
+    json.key("load").begin_object().field("depth", r.depth).field("ok", r.load.ok);
+    json.field("error", r.load.code).field("error_name", error_name(r.load.code));
+    json.field("message", r.load.text).end_object();
+    if (!r.contents) {
+        json.null_field("map");
+        return;
+    }
+    const Contents &c = *r.contents;
+    json.key("map").begin_object().key("layers").begin_inline_array();
+    for (const int layer : c.layers) json.value(layer);
+    json.end_array();
+    json.field("blocks", c.blocks).field("graphics", c.graphics);
+    json.field("animations", c.animations).field("novc", c.novc).end_object();
+}
+
+void print_json(std::ostream &out, const Report &r) {
+    JsonWriter json(out);
+    json.begin_object().field("file", r.path);
+    json.field("bytes", static_cast<long long>(r.file.bytes.size())).field("packed", r.file.packed);
+    json_container(json, r);
+    json_header(json, r);
+    json_load(json, r);
+    json.end_object();
+}
+
+int run_info(const Parsed &args) {
+    if (args.positionals.size() != 1) throw UsageError("info takes exactly one map");
+    const int depth = args.has("--depth") ? parse_depth(*args.value("--depth")) : 32;
+    const Report report = gather(args.positionals[0], depth);
+    if (args.has("--json"))
+        print_json(std::cout, report);
+    else
+        print_text(std::cout, report);
+    std::cout.flush();
+    if (report.load.ok) return 0;
+    std::cerr << "maptool info: " << report.path
+              << ": the map does not load: " << describe_failure(report.load) << "\n";
+    return 1;
+}
+
+}  // namespace
+
+const Command kInfoCommand = {
+    "info",
+    "what a map file holds, chunk by chunk, and whether it loads",
+    "maptool info MAP [--json] [--depth D]",
+    "Reports the container (its form length and every chunk with its tag, offset\n"
+    "and length; a container that is cut short or malformed is described, not\n"
+    "trusted), the header's fields, and whether the map loads.  A map that loads\n"
+    "is described by its layers, block, graphic and animation counts and its\n"
+    "\"NOVC\" text; one that does not by its error code, the code's name and the\n"
+    "loader's sentence about it.\n"
+    "\n"
+    "Options:\n"
+    "  --json       one JSON document instead of text\n"
+    "  --depth D    the screen depth to load at: 8, 15, 16, 24 or 32 (default 32)\n"
+    "\n"
+    "Exit status: 0 when the map loads, 1 when it does not (the report is printed\n"
+    "all the same) or the file cannot be read, 2 for a usage error.\n",
+    {{"--json"}, {"--depth", true}},
+    run_info,
+};
+
+}  // namespace maptool

@@ -1,0 +1,28 @@
+// Questions about the map the module holds, for the commands that load one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tilemap.h"
+
+namespace maptool {
+
+// MapLoad, or a Failure that says why the map does not load.
+void load_or_fail(const std::string &path);
+
+// The layers the loaded map has, lowest first.
+std::vector<int> present_layers();
+// "0, 2, 5", or "none".
+std::string layer_list(const std::vector<int> &layers);
+
+// MapChangeLayer, or a Failure naming the layers there are.
+void select_layer(const std::string &path, int layer);
+
+// The index of `bitmap` in abmTiles, or -1 when it is not there.
+int graphic_index(const BITMAP *bitmap);
+
+// The current layer's cell (column, row).
+short cell_at(int column, int row);
+
+}  // namespace maptool

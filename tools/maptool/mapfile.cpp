@@ -1,0 +1,196 @@
+#include "mapfile.h"
+
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "args.h"
+
+namespace maptool {
+
+namespace {
+
+constexpr std::int64_t kFormHeader = 12;
+constexpr std::int64_t kChunkHeader = 8;
+constexpr std::uint32_t kHeaderBasic = 24;  // up to the graphic count
+constexpr std::uint32_t kHeaderGaps = 36;   // gaps and staggers end here
+constexpr std::uint32_t kHeaderFull = 38;   // the click mask ends here
+
+std::uint32_t big_endian32(const unsigned char *p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+PACKFILE *open_like_the_loader(const std::string &path, bool &packed) {
+    PACKFILE *file = pack_fopen(path.c_str(), "rp");
+    packed = file != nullptr;
+    if (!file) file = pack_fopen(path.c_str(), "r");
+    return file;
+}
+
+std::string tag_text(const Bytes &file, std::int64_t offset) {
+    return std::string(reinterpret_cast<const char *>(file.data() + offset), 4);
+}
+
+std::string chunk_name(const ChunkEntry &chunk) {
+    std::string tag;
+    for (const char c : chunk.tag) {
+        const auto code = static_cast<unsigned char>(c);
+        tag += code >= 0x20 && code < 0x7F && c != '"' ? c : '?';
+    }
+    return "chunk \"" + tag + "\" at byte " + std::to_string(chunk.offset);
+}
+
+// The 12 bytes of "FORM", length, "FMAP"; false when they are not there.
+bool read_form_header(const Bytes &file, Container &c) {
+    if (file.size() < size_t(kFormHeader)) {
+        c.problems.push_back("the file holds " + std::to_string(file.size()) +
+                             " bytes, fewer than the 12 of \"FORM\", a length and \"FMAP\"");
+        return false;
+    }
+    if (std::memcmp(file.data(), "FORM", 4) != 0)
+        c.problems.push_back("the file does not begin with \"FORM\"");
+    if (std::memcmp(file.data() + 8, "FMAP", 4) != 0)
+        c.problems.push_back("bytes 8 to 11 are not \"FMAP\"");
+    if (!c.problems.empty()) return false;
+    c.form_length = big_endian32(file.data() + 4);
+    c.end = kChunkHeader + std::int64_t(c.form_length);
+    const auto size = std::int64_t(file.size());
+    if (c.end > size)
+        c.problems.push_back("the form length " + std::to_string(c.form_length) + " announces " +
+                             std::to_string(c.end) + " bytes, the file holds " +
+                             std::to_string(size));
+    return true;
+}
+
+// The chunk at `offset`; false when the walk cannot go on past it.
+bool read_chunk(const Bytes &file, std::int64_t offset, Container &c) {
+    const auto size = std::int64_t(file.size());
+    if (offset + kChunkHeader > size) {
+        c.problems.push_back("the file ends inside the chunk header at byte " +
+                             std::to_string(offset));
+        return false;
+    }
+    ChunkEntry chunk{tag_text(file, offset), offset, big_endian32(file.data() + offset + 4)};
+    const std::int64_t end = offset + kChunkHeader + chunk.length;
+    chunk.whole = end <= size;
+    c.chunks.push_back(chunk);
+    if (!chunk.whole) {
+        c.problems.push_back(chunk_name(chunk) + ": its body of " + std::to_string(chunk.length) +
+                             " bytes reaches past the end of the file, which holds " +
+                             std::to_string(size - offset - kChunkHeader) + " of them");
+        return false;
+    }
+    if (end > c.end)
+        c.problems.push_back(chunk_name(chunk) + ": its body reaches past the form's end at byte " +
+                             std::to_string(c.end));
+    return true;
+}
+
+int short_at(const unsigned char *p, bool little_endian) {
+    const unsigned v = little_endian ? (p[1] << 8 | p[0]) : (p[0] << 8 | p[1]);
+    return static_cast<std::int16_t>(v);
+}
+
+void read_header_fields(const unsigned char *body, Header &h) {
+    h.version = body[0];
+    h.byte_order_flag = body[2];
+    h.map_type = body[3];
+    const bool le = h.little_endian();
+    auto field = [&](int offset) { return short_at(body + offset, le); };
+    h.width = field(4), h.height = field(6);
+    h.block_width = field(12), h.block_height = field(14);
+    h.depth = field(16), h.record_size = field(18);
+    h.blocks = field(20), h.graphics = field(22);
+    h.gaps_in_file = h.size >= kHeaderGaps;
+    h.gap_x = h.gaps_in_file ? field(28) : h.block_width;
+    h.gap_y = h.gaps_in_file ? field(30) : h.block_height;
+    h.stagger_x = h.gaps_in_file ? field(32) : 0;
+    h.stagger_y = h.gaps_in_file ? field(34) : 0;
+    h.click_mask_in_file = h.size >= kHeaderFull;
+    h.click_mask = h.click_mask_in_file ? field(36) : 0;
+}
+
+}  // namespace
+
+MapFile read_map_file(const std::string &path, size_t limit) {
+    MapFile map;
+    errno = 0;
+    PACKFILE *file = open_like_the_loader(path, map.packed);
+    if (!file)
+        throw Failure(path + ": cannot open the file: " +
+                      std::string(errno ? std::strerror(errno) : "unknown reason"));
+    unsigned char buffer[1 << 16];
+    for (;;) {
+        const long got = pack_fread(buffer, long(sizeof buffer), file);
+        if (got > 0) map.bytes.insert(map.bytes.end(), buffer, buffer + got);
+        if (map.bytes.size() > limit) {
+            pack_fclose(file);
+            throw Failure(path + ": the file holds more than " + std::to_string(limit) +
+                          " bytes, too many to inspect");
+        }
+        if (got < long(sizeof buffer)) break;
+    }
+    const bool failed = pack_ferror(file) != 0;
+    pack_fclose(file);
+    if (failed) throw Failure(path + ": the file cannot be read to its end");
+    return map;
+}
+
+Container walk_container(const Bytes &file) {
+    Container c;
+    c.is_fmp = read_form_header(file, c);
+    if (!c.is_fmp) return c;
+    std::int64_t offset = kFormHeader;
+    for (std::int64_t remaining = c.end - kFormHeader; remaining > 0;) {
+        if (!read_chunk(file, offset, c)) return c;
+        const std::int64_t length = kChunkHeader + c.chunks.back().length;
+        offset += length;
+        remaining -= length;
+    }
+    if (offset < std::int64_t(file.size()))
+        c.notes.push_back("the " + std::to_string(std::int64_t(file.size()) - offset) +
+                          " bytes from byte " + std::to_string(offset) + " on are not read");
+    return c;
+}
+
+const unsigned char *chunk_body(const Bytes &file, const ChunkEntry &chunk) {
+    return chunk.whole ? file.data() + chunk.offset + kChunkHeader : nullptr;
+}
+
+const ChunkEntry *find_last(const Container &container, const std::string &tag) {
+    const ChunkEntry *found = nullptr;
+    for (const ChunkEntry &chunk : container.chunks)
+        if (chunk.whole && chunk.tag == tag) found = &chunk;
+    return found;
+}
+
+std::optional<Header> read_header(const Bytes &file, const Container &container,
+                                  std::string *why_not) {
+    const auto fail = [&](const std::string &why) -> std::optional<Header> {
+        if (why_not) *why_not = why;
+        return std::nullopt;
+    };
+    const ChunkEntry *chunk = nullptr;
+    for (const ChunkEntry &c : container.chunks)
+        if (c.whole && c.tag == "MPHD" && !chunk) chunk = &c;
+    if (!chunk) return fail("there is no whole \"MPHD\" chunk");
+    Header h;
+    h.size = chunk->length;
+    if (h.size < kHeaderBasic)
+        return fail("the \"MPHD\" body holds " + std::to_string(h.size) +
+                    " bytes, fewer than the 24 of its first fields");
+    read_header_fields(chunk_body(file, *chunk), h);
+    if ((h.size > 28 && h.size < kHeaderGaps) || h.size == kHeaderGaps + 1)
+        h.problem = "a body of " + std::to_string(h.size) + " bytes ends inside a field";
+    return h;
+}
+
+int layer_of_tag(const std::string &tag) {
+    if (tag == "BODY") return 0;
+    if (tag.size() == 4 && tag.compare(0, 3, "LYR") == 0 && tag[3] >= '1' && tag[3] <= '7')
+        return tag[3] - '0';
+    return -1;
+}
+
+}  // namespace maptool

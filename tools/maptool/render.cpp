@@ -1,0 +1,215 @@
+// maptool render: a window of a layer drawn by the module into a picture.
+#include <iostream>
+
+#include "commands.h"
+#include "headless.h"
+#include "loaded.h"
+#include "mapfile.h"
+#include "picture.h"
+#include "render_options.h"
+
+namespace maptool {
+
+namespace {
+
+bool staggered() {
+    return mapblockstaggerx != 0 || mapblockstaggery != 0;
+}
+
+// ---- Preparing the map ------------------------------------------------
+
+// At 8 bits the graphics of a true-colour map are matched to the palette
+// set while it loads, so the map's own palette is set first (when it has
+// one; Allegro's default palette otherwise).  True when the map has one.
+bool set_palette_before_load(const std::string &path) {
+    try {
+        const MapFile file = read_map_file(path);
+        const Container container = walk_container(file.bytes);
+        const ChunkEntry *cmap = find_last(container, "CMAP");
+        if (cmap && cmap->length >= 768) {
+            Mapconv8to6pal(chunk_body(file.bytes, *cmap));
+            set_palette(mapcmap6bit);
+            return true;
+        }
+    } catch (const Failure &) {
+        // The load that follows says what is wrong with the file.
+    }
+    set_palette(default_palette);
+    return false;
+}
+
+std::string why_layer_file_fails(const LayerFile &f) {
+    const long long needed = 2LL * mapwidth * mapheight;
+    try {
+        const long long size = static_cast<long long>(read_map_file(f.path).bytes.size());
+        if (size < needed)
+            return "it holds " + std::to_string(size) + " bytes, a layer of " +
+                   std::to_string(mapwidth) + " x " + std::to_string(mapheight) + " cells needs " +
+                   std::to_string(needed);
+        return "a cell names a block or animation that the map lacks";
+    } catch (const Failure &failure) {
+        return failure.what();
+    }
+}
+
+void apply_layer_files(const std::vector<LayerFile> &files) {
+    for (const LayerFile &f : files)
+        if (MapLoadMAR(f.path.c_str(), f.layer) != 0)
+            throw Failure(f.path + ": cannot be put into layer " + std::to_string(f.layer) + ": " +
+                          why_layer_file_fails(f));
+}
+
+// ---- The window -------------------------------------------------------
+
+struct Extent {
+    long long x0, y0, x1, y1;  // map pixels, x1 and y1 exclusive
+};
+
+// What the staggered layout covers with scroll (0, 0) at the window's
+// corner: even rows shifted by one stagger, odd rows by two, one pitch up
+// and left.
+Extent staggered_extent() {
+    Extent e{0, 0, 0, 0};
+    const long long gx = mapblockgapx, gy = mapblockgapy;
+    for (int row = 0; row < mapheight; ++row) {
+        const int shifts = row % 2 ? 2 : 1;
+        const long long x = -gx + shifts * mapblockstaggerx;
+        const long long y = (row / 2 - 1) * gy + shifts * mapblockstaggery;
+        const Extent r{x, y, x + (mapwidth - 1) * gx + mapblockwidth, y + mapblockheight};
+        e = row == 0 ? r
+                     : Extent{std::min(e.x0, r.x0), std::min(e.y0, r.y0), std::max(e.x1, r.x1),
+                              std::max(e.y1, r.y1)};
+    }
+    return e;
+}
+
+WindowRect whole_map(const std::string &path) {
+    const Extent e =
+        staggered() ? staggered_extent()
+                    : Extent{0, 0, 1LL * mapwidth * mapblockgapx, 1LL * mapheight * mapblockgapy};
+    const long long w = e.x1 - e.x0, h = e.y1 - e.y0;
+    if (mapwidth <= 0 || mapheight <= 0 || w <= 0 || h <= 0)
+        throw Failure(path + ": the map of " + std::to_string(mapwidth) + " x " +
+                      std::to_string(mapheight) + " blocks covers no pixels");
+    if (w > kMaxSide || h > kMaxSide || w * h > kMaxPixels)
+        throw Failure(path + ": the whole map is " + std::to_string(w) + " x " + std::to_string(h) +
+                      " pixels, too large for one picture; choose a part with --window");
+    return {int(e.x0), int(e.y0), int(w), int(h)};
+}
+
+// ---- Drawing ----------------------------------------------------------
+
+void draw_parallax(BITMAP *dest, const WindowRect &win, const std::string &path) {
+    const BitmapPtr picture = load_picture(path);
+    const BitmapPtr parallax(MapMakeParallaxBitmap(picture.get(), 0));
+    if (!parallax)
+        throw Failure(path + ": a picture of " + std::to_string(picture->w) + " x " +
+                      std::to_string(picture->h) + " pixels cannot repeat behind blocks of " +
+                      std::to_string(mapblockwidth) + " x " + std::to_string(mapblockheight) +
+                      ": it must be at least one block in each direction");
+    if (staggered())
+        std::cerr << "maptool render: warning: the parallax picture is not drawn on a staggered "
+                     "map\n";
+    MapDrawParallax(dest, parallax.get(), win.x, win.y, 0, 0, win.w, win.h);
+}
+
+void draw_background(BITMAP *dest, const WindowRect &win, Background bg) {
+    if (bg == Background::kOpaque) MapDrawBG(dest, win.x, win.y, 0, 0, win.w, win.h);
+    if (bg == Background::kSeeThrough) MapDrawBGT(dest, win.x, win.y, 0, 0, win.w, win.h);
+}
+
+// Every window row whose map row exists, top to bottom: blocks below the
+// window can reach up into it.
+void draw_rows(BITMAP *dest, const WindowRect &win) {
+    const long long gy = mapblockgapy;
+    const long long first_map_row =
+        staggered() ? 2 * ((win.y - mapblockstaggery) / gy) : win.y / gy;
+    const long long end = staggered() ? mapheight - 1 - first_map_row : mapheight - first_map_row;
+    for (long long row = std::max(0LL, -first_map_row); row < end; ++row)
+        MapDrawRow(dest, win.x, win.y, 0, 0, win.w, win.h, int(row), nullptr);
+}
+
+void draw(BITMAP *dest, const WindowRect &win, const RenderOptions &o) {
+    clear_to_color(dest, makecol(o.fill.r, o.fill.g, o.fill.b));
+    if (!o.parallax.empty()) draw_parallax(dest, win, o.parallax);
+    draw_background(dest, win, o.bg);
+    if (o.rows)
+        draw_rows(dest, win);
+    else if (o.fg)
+        MapDrawFG(dest, win.x, win.y, 0, 0, win.w, win.h, *o.fg);
+}
+
+int run_render(const Parsed &args) {
+    const RenderOptions o = parse_render_options(args);
+    Headless allegro;
+    allegro.use_depth(o.depth);
+    const bool map_palette = o.depth == 8 && set_palette_before_load(o.map);
+    load_or_fail(o.map);
+    apply_layer_files(o.layer_files);
+    select_layer(o.map, o.layer);
+    for (int tick = 0; tick < o.ticks; ++tick) MapUpdateAnims();
+    if (map_palette) MapSetPal8();
+    const WindowRect win = o.window ? *o.window : whole_map(o.map);
+    const BitmapPtr picture = make_bitmap(win.w, win.h, "a picture");
+    draw(picture.get(), win, o);
+    PALETTE palette;
+    get_palette(palette);
+    save_picture(o.out, o.format, picture.get(), palette);
+    std::cout << o.out << ": " << win.w << " x " << win.h << " pixels at " << o.depth << " bits\n";
+    return 0;
+}
+
+}  // namespace
+
+const Command kRenderCommand = {
+    "render",
+    "draws a window of a layer into a PNG or BMP picture",
+    "maptool render MAP -o OUT.png|OUT.bmp [options]",
+    "Loads the map, draws a window of one layer with the map module's drawing\n"
+    "calls into a memory bitmap and writes it; the file's extension (.png or\n"
+    ".bmp) chooses the format.  By default the whole map is drawn at 32 bits:\n"
+    "the backgrounds opaque, then the first foregrounds.  The whole map is\n"
+    "width x height cells at the block pitch (the gaps) from map pixel (0, 0);\n"
+    "on a staggered map, the rectangle that its shifted rows cover.\n"
+    "\n"
+    "Options:\n"
+    "  -o FILE             the picture to write, FILE.png or FILE.bmp (required)\n"
+    "  --layer N           the layer to draw, 0 to 7 (default 0)\n"
+    "  --window X,Y,W,H    the map pixel (X, Y) at the picture's top-left corner,\n"
+    "                      and the picture's size (default: the whole map)\n"
+    "  --depth D           8, 15, 16, 24 or 32 bits (default 32); at 8 bits the\n"
+    "                      map's palette is used (Allegro's default palette for a\n"
+    "                      map without one) and written with the picture\n"
+    "  --bg MODE           backgrounds: opaque (default), see-through (blocks marked\n"
+    "                      see_through drawn masked) or none\n"
+    "  --fg SEL            foregrounds: 0 (fg, default), 1 (fg2), 2 (fg3) or none\n"
+    "  --rows              draw the foregrounds row by row instead, with blocks\n"
+    "                      stacked upward (fg, fg2, fg3 and the records that\n"
+    "                      stack_next chains on); not with --fg\n"
+    "  --parallax PICTURE  draw PICTURE, repeated and scrolling at half speed,\n"
+    "                      behind see-through blocks; --bg is then see-through\n"
+    "                      unless given as none\n"
+    "  --ticks N           advance the block animations N ticks first (default 0)\n"
+    "  --mar FILE:LAYER    fill LAYER (0 to 7) from the raw layer file FILE first;\n"
+    "                      may be given more than once, applied in order\n"
+    "  --background R,G,B  the colour the picture is filled with before drawing,\n"
+    "                      each 0 to 255 (default 0,0,0)\n"
+    "\n"
+    "Exit status: 0 when the picture is written, 1 when the map, a layer file or\n"
+    "the parallax picture fails or the picture cannot be written, 2 for a usage\n"
+    "error.\n",
+    {{"-o", true},
+     {"--layer", true},
+     {"--window", true},
+     {"--depth", true},
+     {"--bg", true},
+     {"--fg", true},
+     {"--rows"},
+     {"--parallax", true},
+     {"--ticks", true},
+     {"--mar", true, true},
+     {"--background", true}},
+    run_render,
+};
+
+}  // namespace maptool
