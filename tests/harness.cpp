@@ -12,7 +12,7 @@ namespace harness {
 namespace {
 
 class AllegroEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
             throw std::runtime_error("Allegro does not start without a display");
@@ -31,10 +31,18 @@ struct Shifts {
 
 void set_shifts(int depth, Shifts s) {
     switch (depth) {
-        case 15: _rgb_r_shift_15 = s.r, _rgb_g_shift_15 = s.g, _rgb_b_shift_15 = s.b; break;
-        case 16: _rgb_r_shift_16 = s.r, _rgb_g_shift_16 = s.g, _rgb_b_shift_16 = s.b; break;
-        case 24: _rgb_r_shift_24 = s.r, _rgb_g_shift_24 = s.g, _rgb_b_shift_24 = s.b; break;
-        case 32: _rgb_r_shift_32 = s.r, _rgb_g_shift_32 = s.g, _rgb_b_shift_32 = s.b; break;
+        case 15:
+            _rgb_r_shift_15 = s.r, _rgb_g_shift_15 = s.g, _rgb_b_shift_15 = s.b;
+            break;
+        case 16:
+            _rgb_r_shift_16 = s.r, _rgb_g_shift_16 = s.g, _rgb_b_shift_16 = s.b;
+            break;
+        case 24:
+            _rgb_r_shift_24 = s.r, _rgb_g_shift_24 = s.g, _rgb_b_shift_24 = s.b;
+            break;
+        case 32:
+            _rgb_r_shift_32 = s.r, _rgb_g_shift_32 = s.g, _rgb_b_shift_32 = s.b;
+            break;
     }
 }
 

@@ -25,25 +25,25 @@ const RGB *test_palette();
 // bitmap of that depth (and at 8 bits the test palette set).  Restores the
 // previous screen (normally null) and the default layout afterwards.
 class FakeScreen {
-public:
+  public:
     explicit FakeScreen(int depth, Layout layout = Layout::kRedHigh, int w = 64, int h = 64);
     ~FakeScreen();
     FakeScreen(const FakeScreen &) = delete;
     FakeScreen &operator=(const FakeScreen &) = delete;
 
-private:
+  private:
     BITMAP *previous_;
 };
 
 // Makes a file in a fresh temporary directory and removes it afterwards.
 class TempFile {
-public:
+  public:
     explicit TempFile(const std::string &name = "map.fmp");
     ~TempFile();
     const std::string &path() const { return path_; }
     bool write(const void *data, size_t size) const;
 
-private:
+  private:
     std::string dir_, path_;
 };
 

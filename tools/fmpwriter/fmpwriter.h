@@ -23,7 +23,7 @@ using Bytes = std::vector<std::uint8_t>;
 // ---- Numbers ---------------------------------------------------------------
 
 void put8(Bytes &out, int v);
-void put16(Bytes &out, int v, bool lsb);  // low 16 bits of v
+void put16(Bytes &out, int v, bool lsb);           // low 16 bits of v
 void put32(Bytes &out, std::int64_t v, bool lsb);  // low 32 bits of v
 void put32be(Bytes &out, std::uint32_t v);
 
@@ -48,17 +48,17 @@ Bytes form_raw(const Bytes &chunk_bytes);  // form length = 4 + chunk_bytes.size
 // ---- "MPHD" ----------------------------------------------------------------
 
 struct Header {
-    int version = 1;     // byte 0
-    int lsb_flag = 0;    // byte 2: 1 means little-endian bodies
-    int map_type = 1;    // byte 3: 0 to 3
-    int width = 0;       // in blocks
+    int version = 1;   // byte 0
+    int lsb_flag = 0;  // byte 2: 1 means little-endian bodies
+    int map_type = 1;  // byte 3: 0 to 3
+    int width = 0;     // in blocks
     int height = 0;
     int block_width = 32;
     int block_height = 32;
-    int depth = 8;             // bits per pixel of "BGFX"
-    int block_rec_size = 32;   // bytes per "BKDT" record
-    int num_blocks = -1;    // block records; Map::chunks writes -1 as blocks.size()
-    int num_graphics = -1;  // block graphics; Map::chunks writes -1 as the count gfx holds
+    int depth = 8;               // bits per pixel of "BGFX"
+    int block_rec_size = 32;     // bytes per "BKDT" record
+    int num_blocks = -1;         // block records; Map::chunks writes -1 as blocks.size()
+    int num_graphics = -1;       // block graphics; Map::chunks writes -1 as the count gfx holds
     int gap_x = -1, gap_y = -1;  // -1: the block size
     int stagger_x = 0, stagger_y = 0;
     int click_mask = 0;
@@ -88,7 +88,7 @@ Bytes cmap(const std::vector<Rgb> &colours);
 struct Block {
     std::int64_t bg = 0, fg = 0, fg2 = 0, fg3 = 0;  // graphic index (or byte offset in map type 0)
     std::int64_t user1 = 0, user2 = 0;
-    int user3 = 0, user4 = 0;  // 16-bit
+    int user3 = 0, user4 = 0;             // 16-bit
     int user5 = 0, user6 = 0, user7 = 0;  // 8-bit
     int flags = 0;  // bit 0 flag0 ... bit 4 see_through, 5 stack_next, 6 left_half, 7 right_half
 };
