@@ -1,4 +1,5 @@
 // maptool render: a window of a layer drawn by the module into a picture.
+#include <algorithm>
 #include <iostream>
 
 #include "commands.h"
@@ -47,8 +48,8 @@ std::string why_layer_file_fails(const LayerFile &f) {
                    std::to_string(mapwidth) + " x " + std::to_string(mapheight) + " cells needs " +
                    std::to_string(needed);
         return "a cell names a block or animation that the map lacks";
-    } catch (const Failure &failure) {
-        return failure.what();
+    } catch (const Failure &) {
+        return "the file cannot be opened or read";
     }
 }
 
