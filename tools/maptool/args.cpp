@@ -7,9 +7,9 @@ namespace maptool {
 
 namespace {
 
-const OptionSpec *find_spec(const std::vector<OptionSpec> &specs, const std::string &name) {
-    for (const OptionSpec &spec : specs)
-        if (spec.name == name) return &spec;
+const OptionRule *find_rule(const std::vector<OptionRule> &rules, const std::string &name) {
+    for (const OptionRule &rule : rules)
+        if (rule.name == name) return &rule;
     return nullptr;
 }
 
@@ -25,10 +25,10 @@ bool looks_like_option(const std::string &word) {
     return word.size() > 1 && word[0] == '-' && !std::isdigit(static_cast<unsigned char>(word[1]));
 }
 
-void add_option(Parsed &parsed, const OptionSpec &spec, std::string value) {
-    std::vector<std::string> &values = parsed.options[spec.name];
-    if (!values.empty() && !spec.repeatable)
-        throw UsageError(spec.name + " is given more than once");
+void add_option(Parsed &parsed, const OptionRule &rule, std::string value) {
+    std::vector<std::string> &values = parsed.options[rule.name];
+    if (!values.empty() && !rule.repeatable)
+        throw UsageError(rule.name + " is given more than once");
     values.push_back(std::move(value));
 }
 
@@ -46,7 +46,7 @@ const std::vector<std::string> &Parsed::values(const std::string &name) const {
     return it == options.end() ? none : it->second;
 }
 
-Parsed parse_words(const std::vector<std::string> &words, const std::vector<OptionSpec> &specs) {
+Parsed parse_words(const std::vector<std::string> &words, const std::vector<OptionRule> &rules) {
     Parsed parsed;
     if (asks_for_help(words)) {
         parsed.help = true;
@@ -65,15 +65,15 @@ Parsed parse_words(const std::vector<std::string> &words, const std::vector<Opti
         }
         const size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
-        const OptionSpec *spec = find_spec(specs, name);
-        if (!spec) throw UsageError("unknown option " + quoted(name));
-        if (!spec->takes_value) {
+        const OptionRule *rule = find_rule(rules, name);
+        if (!rule) throw UsageError("unknown option " + quoted(name));
+        if (!rule->takes_value) {
             if (equals != std::string::npos) throw UsageError(name + " takes no value");
-            add_option(parsed, *spec, "");
+            add_option(parsed, *rule, "");
         } else if (equals != std::string::npos) {
-            add_option(parsed, *spec, word.substr(equals + 1));
+            add_option(parsed, *rule, word.substr(equals + 1));
         } else if (i + 1 < words.size()) {
-            add_option(parsed, *spec, words[++i]);
+            add_option(parsed, *rule, words[++i]);
         } else {
             throw UsageError(name + " needs a value");
         }

@@ -21,7 +21,7 @@ struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct OptionRule {
     std::string name;  // with its dashes: "--layer"
     bool takes_value = false;
     bool repeatable = false;
@@ -39,11 +39,11 @@ struct Parsed {
     const std::vector<std::string> &values(const std::string &name) const;
 };
 
-// Sorts `words` by `specs`.  "--name value" and "--name=value" are both
+// Sorts `words` by `rules`.  "--name value" and "--name=value" are both
 // accepted, "--" ends the options, "-h" and "--help" anywhere ask for help
 // (and then nothing else is checked).  Unknown options, missing values and
 // repeats of a single option are usage errors.
-Parsed parse_words(const std::vector<std::string> &words, const std::vector<OptionSpec> &specs);
+Parsed parse_words(const std::vector<std::string> &words, const std::vector<OptionRule> &rules);
 
 // A whole decimal number in [min, max]; `what` names it in the message.
 long long parse_number(const std::string &what, const std::string &text, long long min,

@@ -13,7 +13,7 @@ struct Command {
     const char *summary;  // one line for the command list
     const char *usage;    // the synopsis, after "usage: "
     const char *details;  // the rest of `maptool help NAME`
-    std::vector<OptionSpec> options;
+    std::vector<OptionRule> options;
     int (*run)(const Parsed &);  // the exit status; throws UsageError or Failure
 };
 
