@@ -1787,4 +1787,23 @@ TEST(MaptoolRender, ParallaxOnAStaggeredMapIsLeftOutWithAWarning) {
         << run;
 }
 
+// The README shows the game's level as the tool renders it; the picture
+// must stay what the tool makes of the level that the build writes.
+TEST(MaptoolRender, TheReadmePictureIsTheGamesLevel) {
+    const harness::TempFile out("level.bmp");
+    const ToolRun run = run_tool({"render", GAME_MAP, "-o", out.path()});
+    ASSERT_EQ(run.status, 0) << run;
+
+    const FakeScreen screen(32);
+    register_png_file_type();
+    BITMAP *rendered = load_bitmap(out.path().c_str(), nullptr);
+    BITMAP *shown = load_bitmap(README_PICTURE, nullptr);
+    ASSERT_NE(rendered, nullptr);
+    ASSERT_NE(shown, nullptr) << README_PICTURE;
+    EXPECT_TRUE(same_pixels(rendered, shown))
+        << "render the level again: maptool render " << GAME_MAP << " -o " << README_PICTURE;
+    destroy_bitmap(shown);
+    destroy_bitmap(rendered);
+}
+
 }  // namespace
