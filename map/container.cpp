@@ -13,8 +13,10 @@ constexpr long long kFormHeader = 12;  // "FORM", length, "FMAP"
 constexpr long long kChunkHeader = 8;  // tag, length
 // Bodies up to this size are read with one allocation and one read; larger
 // ones grow with the data actually read, so that a length field alone never
-// obtains more memory than the file holds.
-constexpr uint32_t kDirectRead = 16u << 20;
+// obtains more memory than the file holds.  Growing doubles the buffer, and
+// glibc moves large blocks by remapping their pages, so a big body costs
+// little more than one allocation.
+constexpr uint32_t kDirectRead = 64u << 10;
 
 bool tag_is(const unsigned char *chunk, const char *tag) {
     return std::memcmp(chunk, tag, 4) == 0;

@@ -251,8 +251,11 @@ int MapRelocate(void) {
     }
     const int from = mapdepth, to = bitmap_color_depth(screen);
     const int64_t pixels = int64_t(mapblockwidth) * mapblockheight * mapnumblockgfx;
-    const uint64_t need =
-        known_depth(from) && pixels > 0 ? uint64_t(pixels) * bytes_per_pixel(from) : 0;
+    // Pixels of an unknown depth all become 0 and are not read, but the file
+    // must still hold a byte for each: otherwise a header of a few bytes
+    // could ask for terabytes of converted graphics.
+    const int file_bytes = known_depth(from) ? bytes_per_pixel(from) : 1;
+    const uint64_t need = pixels > 0 ? uint64_t(pixels) * file_bytes : 0;
     if (pixels < 0 || need > extents.gfx_bytes) {
         MapFreeMem();
         return fail(MAPERR_READ,

@@ -279,6 +279,51 @@ TEST_F(ContainerTest, EveryEntryPointGivesTheSameMap) {
     }
 }
 
+// A body larger than one read grows as its bytes arrive; every size around
+// the growth steps must come through whole, from plain and packed files.
+TEST_F(ContainerTest, LargeBodiesAreReadWholeFromFiles) {
+    constexpr int kSide = 64;  // one graphic: 16 KiB at 32 bits
+    for (const int graphics : {1, 4, 5, 9, 70}) {
+        SCOPED_TRACE(std::to_string(graphics) + " graphics");
+        fmp::Map m;
+        m.header.width = graphics;
+        m.header.height = 1;
+        m.header.block_width = m.header.block_height = kSide;
+        m.header.depth = 32;
+        std::vector<std::vector<fmp::Rgb>> pictures(graphics);
+        for (int g = 0; g < graphics; ++g)
+            for (int i = 0; i < kSide * kSide; ++i)
+                pictures[g].push_back({static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(i),
+                                       static_cast<std::uint8_t>(i >> 8)});
+        m.gfx = fmp::graphics(32, pictures);
+        for (int g = 0; g < graphics; ++g) {
+            m.blocks.push_back({.bg = g});
+            m.layers[0].push_back(g);
+        }
+        const Bytes bytes = m.build();
+        const size_t gfx_bytes = size_t(graphics) * kSide * kSide * 4;
+
+        ASSERT_EQ(MapDecode(bytes.data()), 0) << MapErrorText();
+        const Bytes decoded(mapblockgfxpt, mapblockgfxpt + gfx_bytes);
+        ASSERT_EQ(LoadFile(MapLoad, bytes), 0) << MapErrorText();
+        EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), mapblockgfxpt)) << "plain file";
+        harness::TempFile packed("packed.fmp");
+        ASSERT_TRUE(WritePacked(packed.path(), bytes));
+        ASSERT_EQ(MapLoad(packed.path().c_str()), 0) << MapErrorText();
+        EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), mapblockgfxpt)) << "packed file";
+        EXPECT_EQ(getpixel(abmTiles[graphics - 1], kSide - 1, kSide - 1),
+                  makecol(graphics - 1, 255, 15));
+
+        // The same file cut one byte short of its graphics.
+        const size_t gfx_end =
+            bytes.size() - fmp::chunk({"BODY", fmp::layer_plain(m.layers[0], false)}).size();
+        Bytes cut(bytes.begin(), bytes.begin() + gfx_end - 1);
+        EXPECT_EQ(LoadFile(MapLoad, cut), -1);
+        EXPECT_EQ(maperror, MAPERR_READ);
+        ExpectNothingLoaded();
+    }
+}
+
 TEST_F(ContainerTest, BytesAfterTheFormAreIgnored) {
     Bytes bytes = SampleMap().build();
     // Half a chunk header: read as a chunk it would fail.

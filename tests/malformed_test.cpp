@@ -552,6 +552,14 @@ std::vector<Case> broken_maps() {
         m.blocks[1].bg = 1;
     });
     map("GraphicsShortByOneByte", [](fmp::Map &m) { m.gfx.pop_back(); });
+    // Pixels of no known depth are not read, but each must still have a byte:
+    // else a few header bytes could ask for terabytes of graphics.
+    map("UnknownDepthGraphicsWithoutBytes", [](fmp::Map &m) {
+        m.header.depth = 12;
+        m.header.block_width = m.header.block_height = 30000;
+        m.header.num_graphics = 30000;
+        m.gfx.assign(64, 0);
+    });
 
     // Screens: none at all, and 8-bit graphics that cannot be coloured.
     add({.name = "AgfxWithoutScreen",

@@ -1,0 +1,105 @@
+// Writes the starting inputs of the fuzz targets: small maps of every map
+// type, graphics depth and byte order, staggered maps, packed files and
+// layer files, each in the form its target reads.
+//
+//   fuzz_seeds DIR     makes DIR/decode, DIR/load, DIR/layerfile, DIR/use
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fmpwriter.h"
+#include "samples.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fuzz::sample;
+using fuzz::Shape;
+
+std::vector<fmp::Bytes> sample_maps() {
+    std::vector<fmp::Bytes> maps;
+    for (int type = 0; type <= 3; ++type)
+        for (int depth : {8, 15, 16, 24, 32})
+            for (int lsb = 0; lsb <= 1; ++lsb) maps.push_back(sample({type, depth, lsb}).build());
+    maps.push_back(sample({2, 16, 0, 2, 0}).build());
+    maps.push_back(sample({3, 32, 1, 2, 2}).build());
+    maps.push_back(sample({1, 8, 0, 0, 0, 24}).build());
+    maps.push_back(sample({1, 24, 0, 0, 0, 28}).build());
+    return maps;
+}
+
+// A layer file of the sample's 6 x 5 cells, little-endian shorts.
+fmp::Bytes layer_file(int first, int step, int factor) {
+    fmp::Bytes out;
+    for (int i = 0; i < 30; ++i) fmp::put16(out, ((first + i * step) % 5) * factor, true);
+    return out;
+}
+
+void write(const fs::path &dir, const std::string &name, const fmp::Bytes &bytes) {
+    if (!fmp::write_file((dir / name).string(), bytes))
+        throw std::runtime_error("cannot write " + (dir / name).string());
+}
+
+// The bytes as Allegro's packed file format stores them.
+fmp::Bytes packed(const fs::path &scratch, const fmp::Bytes &bytes) {
+    PACKFILE *f = pack_fopen(scratch.c_str(), F_WRITE_PACKED);
+    if (!f) throw std::runtime_error("cannot write " + scratch.string());
+    pack_fwrite(bytes.data(), long(bytes.size()), f);
+    pack_fclose(f);
+    FILE *in = std::fopen(scratch.c_str(), "rb");
+    fmp::Bytes out;
+    for (int c; in && (c = std::fgetc(in)) != EOF;) out.push_back(uint8_t(c));
+    if (in) std::fclose(in);
+    fs::remove(scratch);
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) try {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    if (install_allegro(SYSTEM_NONE, &errno, nullptr) != 0) throw std::runtime_error("no Allegro");
+    const fs::path dir = argv[1];
+    for (const char *target : {"decode", "load", "layerfile", "use"})
+        fs::create_directories(dir / target);
+
+    const std::vector<fmp::Bytes> maps = sample_maps();
+    for (size_t i = 0; i < maps.size(); ++i) {
+        const std::string name = "map" + std::to_string(i);
+        write(dir / "decode", name, maps[i]);
+        write(dir / "load", name, maps[i]);
+        fmp::Bytes steered;
+        for (int b = 0; b < 48; ++b) steered.push_back(uint8_t(i * 29 + b * 41));
+        steered.insert(steered.end(), maps[i].begin(), maps[i].end());
+        write(dir / "use", name, steered);
+    }
+    write(dir / "load", "packed", packed(dir / "scratch", maps[25]));
+
+    const std::pair<int, fmp::Bytes> layer_files[] = {
+        {1, layer_file(0, 1, 1)},               // plain cells into layer 0
+        {3, layer_file(2, 3, 1)},               // into layer 2
+        {6, layer_file(1, 2, 32)},              // the older offset form
+        {2, fmp::Bytes{1, 0, 255, 255, 2, 0}},  // cut short
+    };
+    for (size_t i = 0; i < std::size(layer_files); ++i) {
+        fmp::Bytes input{uint8_t(layer_files[i].first)};
+        const fmp::Bytes &file = layer_files[i].second;
+        input.insert(input.end(), file.begin(), file.end());
+        write(dir / "layerfile", "mar" + std::to_string(i), input);
+    }
+    fmp::Bytes packed_input{1};
+    const fmp::Bytes packed_file = packed(dir / "scratch", layer_file(4, 1, 1));
+    packed_input.insert(packed_input.end(), packed_file.begin(), packed_file.end());
+    write(dir / "layerfile", "packed", packed_input);
+    return 0;
+} catch (const std::exception &e) {
+    std::fprintf(stderr, "fuzz_seeds: %s\n", e.what());
+    return 1;
+}
