@@ -122,6 +122,23 @@ extern int mapblocksinvidmem, mapblocksinsysmem; /* bitmaps made of each kind */
 
 /* ---- Loading ---------------------------------------------------------- */
 
+/* Memory.  A loaded map of W x H blocks in L layers, with N block records,
+ * A animations over S sequence entries and G graphics of BW x BH pixels
+ * converted to the screen's P bytes a pixel, holds:
+ *   layers          L * W * H * 2 bytes (a layer of 32767 x 32767 is 2 GiB),
+ *                   plus H pointers a layer once MapGenerateYLookup runs;
+ *   graphics        G * BW * BH * P bytes kept for MapRestore, and as much
+ *                   again in the G block bitmaps;
+ *   records         N * sizeof(BLOCKREC) + (A + 1) * sizeof(ANIMREC) + S * 4;
+ *   palette         768 bytes when the map has one.
+ * While it loads, the chunk being decoded is also held (a file's chunk is
+ * read into memory whole), and the conversion holds the file's graphics and
+ * the converted ones at once.  Declared sizes never obtain memory that the
+ * data does not back: a plain layer needs 2 bytes a cell in the file, a run
+ * layer at least 4 bytes a row, graphics at least a byte a pixel.  When
+ * memory runs out the load fails with MAPERR_OUTOFMEM (MAPERR_BITMAP for a
+ * block bitmap) and holds nothing. */
+
 /* Load the FMP file `name` (Allegro packed or plain) with memory bitmaps.
  * If the file cannot be opened or is no FMP container, the previous map is
  * left loaded and usable; from then on it is replaced or, on failure, gone. */
