@@ -76,7 +76,7 @@ int main(int argc, char **argv) try {
         write(dir / "decode", name, maps[i]);
         write(dir / "load", name, maps[i]);
         fmp::Bytes steered;
-        for (int b = 0; b < 48; ++b) steered.push_back(uint8_t(i * 29 + b * 41));
+        for (int b = 0; b < 256; ++b) steered.push_back(uint8_t(i * 29 + b * 41));
         steered.insert(steered.end(), maps[i].begin(), maps[i].end());
         write(dir / "use", name, steered);
     }

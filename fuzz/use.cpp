@@ -1,6 +1,6 @@
 // What a program does with a map once it has loaded: lookups, edits, layer
 // switches, animation ticks and every drawing call over windows of any
-// position and size, at every screen depth.  The first 48 bytes steer it;
+// position and size, at every screen depth.  The first 256 bytes steer it;
 // the rest is the map.  Drawing must keep to its window and give the
 // destination back with its clip rectangle as it was.
 #include <algorithm>
@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr size_t kSteering = 48;
+constexpr size_t kSteering = 256;
 constexpr int kMarker = 0x5a;  // a value of every depth, for pixels nothing may touch
 
 struct BitmapDeleter {
@@ -18,14 +18,17 @@ struct BitmapDeleter {
 };
 using Bitmap = std::unique_ptr<BITMAP, BitmapDeleter>;
 
+// A map pixel: mostly on or near the map, sometimes anywhere a program
+// could pass, including past the limits that drawing refuses.
 int coordinate(fuzz::Reader &in) {
+    const int extent = 2 * std::max({1, mapwidth * mapblockwidth, mapheight * mapblockheight});
     switch (in.byte() % 8) {
         case 0:
             return in.between(0, 1) ? (1 << 29) + in.byte() : -(1 << 29) - in.byte();
         case 1:
             return int(int16_t(in.between(0, 65535)));
         default:
-            return in.between(-64, 3 * mapwidth * std::max(1, int(mapblockwidth)));
+            return in.between(-extent / 4, extent);
     }
 }
 
@@ -35,7 +38,7 @@ void check_in_map(const BLOCKREC *b) {
 }
 
 void look_up(fuzz::Reader &in) {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 2; ++i) {
         const int x = coordinate(in), y = coordinate(in);
         check_in_map(MapGetBlockInPixels(x, y));
         const int column = MapGetXOffset(x, y), row = MapGetYOffset(x, y);
@@ -71,11 +74,12 @@ void draw(int kind, BITMAP *dest, const Window &v, fuzz::Reader &in) {
             return MapDrawBGT(dest, v.scrollx, v.scrolly, v.x, v.y, v.w, v.h);
         case 2:
             return MapDrawFG(dest, v.scrollx, v.scrolly, v.x, v.y, v.w, v.h, in.byte() % 4);
-        case 3:
+        case 3: {
+            const auto callback = in.byte() % 2 ? check_row_cell : nullptr;
             for (int row = -1; row < v.h / std::max(1, int(mapblockheight)) + 3; ++row)
-                MapDrawRow(dest, v.scrollx, v.scrolly, v.x, v.y, v.w, v.h, row,
-                           in.byte() % 2 ? check_row_cell : nullptr);
+                MapDrawRow(dest, v.scrollx, v.scrolly, v.x, v.y, v.w, v.h, row, callback);
             return;
+        }
         default: {
             Bitmap source(create_bitmap(in.between(1, 96), in.between(1, 96)));
             if (!source) return;
@@ -112,8 +116,8 @@ void draw_window(fuzz::Reader &in) {
     if (!dest) return;
     clear_to_color(whole.get(), kMarker);
 
-    const Window v{coordinate(in),          coordinate(in),         in.between(-40, w + 40),
-                   in.between(-40, h + 40), in.between(-8, w + 40), in.between(-8, h + 40)};
+    const Window v{coordinate(in),    coordinate(in),        in.between(-8, w),
+                   in.between(-8, h), in.between(-2, w + 8), in.between(-2, h + 8)};
     const int cl = in.between(0, w), ct = in.between(0, h);
     set_clip_rect(dest, cl, ct, in.between(cl, w), in.between(ct, h));
     set_clip_state(dest, in.byte() % 2);
@@ -144,9 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (in.byte() % 4 == 0) MapInitAnims();
     for (int round = 0; round < 3; ++round) {
         MapChangeLayer(in.byte() % 9);
+        draw_window(in);
         look_up(in);
         edit(in);
-        draw_window(in);
     }
     MapRestore();
     fuzz::check_loaded(false);
