@@ -55,7 +55,7 @@ std::unique_ptr<unsigned char[]> exact_copy(const uint8_t *data, size_t size, si
     return copy;
 }
 
-int decode_bytes(const uint8_t *data, size_t size) {
+int decode_bytes(const uint8_t *data, size_t size, int (*decode)(const unsigned char *)) {
     if (size < 12) return -1;
     const auto bytes = exact_copy(data, size);
     const uint32_t held = uint32_t(size - 8);
@@ -63,7 +63,7 @@ int decode_bytes(const uint8_t *data, size_t size) {
         bytes[4] = uint8_t(held >> 24), bytes[5] = uint8_t(held >> 16);
         bytes[6] = uint8_t(held >> 8), bytes[7] = uint8_t(held);
     }
-    return MapDecode(bytes.get());
+    return decode(bytes.get());
 }
 
 void broken(const char *what) {

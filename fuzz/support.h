@@ -28,9 +28,11 @@ void write_scratch(const uint8_t *data, size_t size);
 // exactly that many bytes: a read one byte past it is caught.
 std::unique_ptr<unsigned char[]> exact_copy(const uint8_t *data, size_t size, size_t at_least = 0);
 
-// MapDecode of `size` bytes held in a buffer of exactly their size, with a
-// form length that the bytes hold (cut to them when it says more).
-int decode_bytes(const uint8_t *data, size_t size);
+// MapDecode (or `decode`) of `size` bytes held in a buffer of exactly their
+// size, with a form length that the bytes hold (cut to them when it says
+// more).
+int decode_bytes(const uint8_t *data, size_t size,
+                 int (*decode)(const unsigned char *) = MapDecode);
 
 // Stops the run with a report: the harness found a broken promise.
 [[noreturn]] void broken(const char *what);

@@ -141,7 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::Reader in(data, steering);
     fuzz::use_screen(fuzz::kDepths[in.byte() % 5]);
     MapFreeMem();
-    if (fuzz::decode_bytes(data + steering, size - steering) != 0) return 0;
+    // The video memory mode makes memory bitmaps here, but MapRestore
+    // refills them from the converted graphics.
+    const auto decode = in.byte() % 2 ? MapDecodeVRAM : MapDecode;
+    if (fuzz::decode_bytes(data + steering, size - steering, decode) != 0) return 0;
     if (mapdepth == 8) MapSetPal8();
     if (in.byte() % 2 && MapGenerateYLookup() != 0) fuzz::broken("no memory for row tables");
     for (int tick = in.byte() % 24; tick > 0; --tick) MapUpdateAnims();
