@@ -145,7 +145,7 @@ find_window
 # The pointer is read once it has been in the window.
 timeout 5 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 point 10 5
-[[ "$(status)" == "showcase.FMP  layer 0  x 0 y 0  fg  anims running  "* ]] ||
+[[ "$(status)" == "showcase.FMP  layer 0  x 0 y 0  fg  animating  "* ]] ||
   fail "the first line of text is: $(status)"
 
 # Down past the map's end: the scroll stops where the window shows its last
@@ -156,7 +156,7 @@ max_y=$(("$("$maptool" info "$assets/showcase.FMP" | awk '$1 == "size" { print $
 
 hold p 0.2
 ticks=$(value at)
-[[ "$(status)" == *"anims paused at "* ]] || fail "P did not pause the animations: $(status)"
+[[ "$(status)" == *"  paused at "* ]] || fail "P did not pause the animations: $(status)"
 [ "$ticks" -ge 60 ] || fail "after more than 3 s the animations ran only $ticks ticks"
 shoot_view "$work/paused.png"
 expect_drawn_as_module "$work/paused.png"

@@ -222,8 +222,8 @@ static void describe(Viewer *v) {
     if (v->paused)
         snprintf(anims, sizeof anims, "paused at %ld", v->anim_ticks);
     else
-        snprintf(anims, sizeof anims, "running");
-    snprintf(v->status, sizeof v->status, "%s  layer %d  x %d y %d  %s  anims %s  %s",
+        snprintf(anims, sizeof anims, "animating");
+    snprintf(v->status, sizeof v->status, "%s  layer %d  x %d y %d  %s  %s  %s",
              get_filename(v->map_name), v->layer, v->scroll_x, v->scroll_y, v->rows ? "rows" : "fg",
              anims, pointer);
 }
