@@ -125,10 +125,7 @@ expect_drawn_as_module() {
   render "$work/expected.png"
   local n
   n=$(differing "$1" "$work/expected.png")
-  [ "$n" = 0 ] || {
-    cp "$1" "$work/expected.png" /tmp/ 2>/dev/null || true
-    fail "$n pixels differ from maptool render for: $(status)"
-  }
+  [ "$n" = 0 ] || fail "$n pixels differ from maptool render for: $(status)"
   echo "as the module draws it: $(status)"
 }
 
