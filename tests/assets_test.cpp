@@ -474,7 +474,7 @@ bool is_level_row(const std::string &l) {
 class MakeAssets : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char *name : {"level.txt", "tavrin.txt", "ice_cube.txt"})
+        for (const char *name : {"level.txt", "tavrin.txt", "ice_cube.txt", "showcase.txt"})
             fs::copy_file(fs::path(kSourceDir) / name, source_ / name);
     }
 
@@ -518,7 +518,8 @@ class MakeAssets : public ::testing::Test {
 TEST_F(MakeAssets, BuildsTheSameFilesAsTheBuild) {
     ASSERT_EQ(run(), 0) << errors_;
     EXPECT_EQ(errors_, "");
-    for (const char *name : {"test.FMP", "tavrin.bmp", "ice_cube.bmp"}) {
+    for (const char *name :
+         {"test.FMP", "tavrin.bmp", "ice_cube.bmp", "showcase.FMP", "parallax.bmp"}) {
         const std::string made = read_text(output_ / name);
         EXPECT_FALSE(made.empty()) << name;
         EXPECT_EQ(made, read_text(fs::path(kAssetDir) / name)) << name << " differs";

@@ -34,21 +34,14 @@ grass="#60B23A"
 player_x=300
 player_y=416
 
-for tool in Xvfb xdotool xwininfo "$convert" "$import"; do
-  command -v "$tool" >/dev/null ||
-    { echo "FAIL: $tool is missing (scripts/install-packages, group test)" >&2; exit 1; }
-done
-
 work=$(mktemp -d)
 game_pid=""
 # shellcheck source=xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+require_tools Xvfb xdotool xwininfo "$convert" "$import"
 
 cleanup() {
-  if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then
-    kill "$game_pid" 2>/dev/null || true
-    wait "$game_pid" 2>/dev/null || true
-  fi
+  stop_program "$game_pid"
   stop_xvfb
   rm -rf "$work"
 }
@@ -67,18 +60,9 @@ start_game() {
 # Waits up to $1 seconds for the game to end; sets game_status to its exit
 # status, or to "still running".
 wait_game() {
-  local tenths=$(($1 * 10))
-  for _ in $(seq "$tenths"); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$game_pid" 2>/dev/null; then
-    game_status="still running after $1 s"
-    return
-  fi
-  game_status=0
-  wait "$game_pid" || game_status=$?
-  game_pid=""
+  wait_program "$game_pid" "$1"
+  game_status=$program_status
+  [[ "$game_status" == still* ]] || game_pid=""
 }
 
 # "WIDTHxHEIGHT state" of window $1.

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# The game and maptool under Valgrind's memcheck: no invalid access and no
+# The game, the viewer and maptool under Valgrind's memcheck: no invalid access and no
 # leaked block (definitely, indirectly or possibly lost).  Suppressions come
 # only from valgrind.supp beside this script.
 #
 #   valgrind_test.sh game GAME ASSET_DIR
 #       plays a short session under Xvfb (walk, jump, walk back) and ends
 #       it with Escape; the status must be 0.
+#   valgrind_test.sh viewer VIEWER ASSET_DIR
+#       looks at the showcase map (scroll, pause, rows, layers) and ends
+#       with Escape; the status must be 0.
 #   valgrind_test.sh maptool MAPTOOL MAP PICTURE
 #       renders MAP at every depth with each drawing mode, PICTURE serving
 #       as the parallax picture.
@@ -55,48 +58,61 @@ run_maptool() {  # MAPTOOL MAP PICTURE
   done
 }
 
-run_game() {  # GAME ASSET_DIR
-  local game asset_dir wid="" status=0
-  game=$(realpath "$1")
-  asset_dir=$(realpath "$2")
+# Runs PROGRAM [ARGS...] under Memcheck in DIR under Xvfb, holds each key of
+# STEPS ("KEY SECONDS ...") in turn once its window shows, and needs status
+# 0 and a clean log.
+run_window() {  # NAME DIR STEPS PROGRAM [ARGS...]
+  local name=$1 dir steps=$3 wid="" status=0 key seconds
+  dir=$(realpath "$2")
+  shift 3
   # shellcheck source=xvfb.sh
   source "$here/xvfb.sh"
-  game_pid=""
-  trap 'if [ -n "$game_pid" ]; then kill "$game_pid" 2>/dev/null || true; fi; stop_xvfb; rm -rf "$work"' EXIT
+  program_pid=""
+  trap 'stop_program "$program_pid"; stop_xvfb; rm -rf "$work"' EXIT
   start_xvfb
 
-  (cd "$asset_dir" && exec "${memcheck[@]}" --log-file="$work/game.log" "$game") 2>"$work/game.err" &
-  game_pid=$!
+  (cd "$dir" && exec "${memcheck[@]}" --log-file="$work/$name.log" "$@") 2>"$work/$name.err" &
+  program_pid=$!
   # Under Valgrind the window takes a while.
   for _ in $(seq 600); do
-    kill -0 "$game_pid" 2>/dev/null || break
+    kill -0 "$program_pid" 2>/dev/null || break
     wid=$(timeout 5 xdotool search --onlyvisible --class Allegro 2>/dev/null | head -1 || true)
     [ -n "$wid" ] && break
     sleep 0.2
   done
-  [ -n "$wid" ] || { cat "$work/game.err" "$work/game.log" >&2; fail "no game window within 120 s"; }
-  echo "game window $wid"
+  [ -n "$wid" ] || { cat "$work/$name.err" "$work/$name.log" >&2; fail "no $name window within 120 s"; }
+  echo "$name window $wid"
   sleep 2
-  for step in "Right 1.5" "space 0.2" "Left 1" "Escape 0.3"; do
-    read -r key seconds <<<"$step"
+  while read -r key seconds; do
+    [ -n "$key" ] || continue
     timeout 5 xdotool keydown --window "$wid" "$key" || fail "cannot press $key"
     sleep "$seconds"
     timeout 5 xdotool keyup --window "$wid" "$key" 2>/dev/null || true
-  done
-  for _ in $(seq 600); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.2
-  done
-  kill -0 "$game_pid" 2>/dev/null && fail "the game still runs 120 s after Escape"
-  wait "$game_pid" || status=$?
-  game_pid=""
-  check_status "$status" "$work/game.log" "the game"
-  echo "the game: clean"
+    sleep 0.5
+  done <<<"$steps"
+  wait_program "$program_pid" 120
+  [[ "$program_status" == still* ]] && fail "the $name still runs 120 s after Escape"
+  program_pid=""
+  check_status "$program_status" "$work/$name.log" "the $name"
+  echo "the $name: clean"
+}
+
+# The game: walk, jump, walk back.
+run_game() {  # GAME ASSET_DIR
+  run_window game "$2" $'Right 1.5\nspace 0.2\nLeft 1\nEscape 0.3' "$(realpath "$1")"
+}
+
+# The viewer on the showcase: scroll with the animations running, pause
+# them, draw row by row, change layers, point at the map.
+run_viewer() {  # VIEWER ASSET_DIR
+  run_window viewer "$2" $'Down 1\nRight 1\np 0.2\nr 0.2\nl 0.2\nl 0.2\nr 0.2\nEscape 0.3' \
+    "$(realpath "$1")" showcase.FMP
 }
 
 case "${1:-}" in
   game) [ $# -eq 3 ] || fail "usage: $0 game GAME ASSET_DIR"; run_game "$2" "$3" ;;
+  viewer) [ $# -eq 3 ] || fail "usage: $0 viewer VIEWER ASSET_DIR"; run_viewer "$2" "$3" ;;
   maptool) [ $# -eq 4 ] || fail "usage: $0 maptool MAPTOOL MAP PICTURE"; run_maptool "$2" "$3" "$4" ;;
-  *) fail "usage: $0 game GAME ASSET_DIR | maptool MAPTOOL MAP PICTURE" ;;
+  *) fail "usage: $0 game GAME ASSET_DIR | viewer VIEWER ASSET_DIR | maptool MAPTOOL MAP PICTURE" ;;
 esac
 echo "PASS"

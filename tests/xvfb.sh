@@ -28,3 +28,34 @@ stop_xvfb() {
     wait "$xvfb_pid" 2>/dev/null || true
   fi
 }
+
+# Fails unless every program named is there.
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-packages, group test)"
+  done
+}
+
+# Waits up to $2 seconds for process $1, a child of this shell, to end; sets
+# program_status to its exit status, or to "still running after $2 s".
+wait_program() {
+  for _ in $(seq $(($2 * 10))); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$1" 2>/dev/null; then
+    program_status="still running after $2 s"
+    return
+  fi
+  program_status=0
+  wait "$1" || program_status=$?
+}
+
+# Ends process $1 (a child of this shell) if it still runs.
+stop_program() {
+  if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+  fi
+}

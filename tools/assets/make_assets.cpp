@@ -6,13 +6,18 @@
 //   level.txt     the level, one character a block, with its legend;
 //   tavrin.txt    the player's five frames as text pixel art;
 //   ice_cube.txt  the ice cube as text pixel art;
+//   showcase.txt  a map for the viewer, larger than its window, in the
+//                 level's form with layers, animated and see-through blocks;
 // and writes into OUTPUT_DIR (made when missing)
 //   test.FMP      the level as an FMP map: 24-bit block graphics painted
 //                 here, one block record a legend entry, layer 0;
 //   tavrin.bmp    the 155 x 31 sheet of the player's frames, 24-bit;
-//   ice_cube.bmp  the 32 x 32 ice cube, 24-bit.
-// Pixels of 255, 0, 255 are transparent in the foreground graphics and in
-// both pictures (Allegro's mask colour).
+//   ice_cube.bmp  the 32 x 32 ice cube, 24-bit;
+//   showcase.FMP  the showcase map, with the same graphics as test.FMP;
+//   parallax.bmp  a 384 x 256 landscape, painted here, that repeats behind
+//                 the showcase's see-through blocks.
+// Pixels of 255, 0, 255 are transparent in the foreground graphics, in
+// see-through backgrounds and in the sprite pictures (Allegro's mask colour).
 //
 // Every source is read and checked before anything is written.  A malformed
 // source is reported as "FILE:LINE: what is wrong" on stderr; any failure
@@ -26,7 +31,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -168,6 +175,8 @@ constexpr Rgb kBrick = {196, 104, 58}, kBrickLight = {228, 146, 92}, kBrickDark 
 constexpr Rgb kStem = {52, 146, 52}, kLeaf = {76, 170, 62};
 constexpr Rgb kPetal = {238, 92, 138}, kPetalDark = {196, 58, 104}, kFlowerHeart = {252, 222, 80};
 constexpr Rgb kWood = {206, 164, 104}, kWoodLight = {232, 198, 142}, kWoodDark = {152, 110, 62};
+constexpr Rgb kWater = {40, 108, 196}, kWaterLight = {120, 180, 240}, kWaterDark = {28, 80, 160};
+constexpr Rgb kBark = {120, 82, 50}, kBarkDark = {88, 58, 36}, kLeafDark = {44, 120, 48};
 }  // namespace colour
 
 // A fixed pseudo-random number for a pixel, so that textures are the same in
@@ -349,6 +358,70 @@ Picture paint_cloud(int half) {
     return whole.crop(half * kBlock, 0, kBlock, kBlock);
 }
 
+// Water with a row of wave crests; `phase` 0 to 3 moves the crests a quarter
+// of a wave to the right, so that the four frames in turn make it ripple.
+Picture paint_water(int phase) {
+    using namespace colour;
+    Picture p(kBlock, kBlock, kWater);
+    for (int y = 0; y < kBlock; ++y)
+        for (int x = 0; x < kBlock; ++x) {
+            const double wave = std::sin((x - phase * 4) * 3.14159265358979 / 8.0 + y * 0.7);
+            if (y < 3 + int(std::lround(2.0 * wave)))
+                p.at(x, y) = kWaterLight;
+            else if (wave > 0.85 && y % 8 == (phase * 2) % 8)
+                p.at(x, y) = kWaterLight;
+            else if (y > 20 && noise(x, y, 4) % 7 == 0)
+                p.at(x, y) = kWaterDark;
+        }
+    return p;
+}
+
+// A brick wall with an arched window through which what lies behind shows
+// (kMask, for blocks drawn see-through).
+Picture paint_window() {
+    using namespace colour;
+    Picture p = paint_bricks();
+    p.fill_rect(8, 14, 23, 27, kBrickJoint);
+    p.fill_disc(15.5, 14.5, 8.5, kBrickJoint);
+    p.fill_rect(9, 14, 22, 26, kMask);
+    p.fill_disc(15.5, 14.5, 7.0, kMask);
+    p.fill_rect(15, 6, 16, 26, kWoodDark);  // the window's cross
+    p.fill_rect(9, 17, 22, 18, kWoodDark);
+    return p;
+}
+
+// A tree three blocks tall: the trunk on its cell, the lower crown one block
+// up and the top of the crown two up.
+Picture paint_trunk() {
+    using namespace colour;
+    Picture p(kBlock, kBlock, kMask);
+    p.fill_rect(12, 0, 19, kBlock - 1, kBark);
+    p.fill_rect(12, 0, 13, kBlock - 1, kBarkDark);
+    p.fill_rect(9, 28, 22, kBlock - 1, kBark);  // roots
+    p.fill_disc(15.5, -2, 12, kLeaf);           // the crown's lowest leaves
+    return p;
+}
+
+// Leaves as discs: a dark one behind, lighter ones in front.
+struct Disc {
+    double x, y, r;
+};
+Picture paint_leaves(Disc back, std::initializer_list<Disc> front) {
+    using namespace colour;
+    Picture p(kBlock, kBlock, kMask);
+    p.fill_disc(back.x, back.y, back.r, kLeafDark);
+    for (const Disc &d : front) p.fill_disc(d.x, d.y, d.r, kLeaf);
+    return p;
+}
+
+Picture paint_crown() {
+    return paint_leaves({15.5, 18, 16}, {{13, 14, 10}, {21, 22, 6}});
+}
+
+Picture paint_crown_top() {
+    return paint_leaves({15.5, 30, 14}, {{13.5, 27, 9}});
+}
+
 struct Graphic {
     const char *name;
     bool foreground;  // drawn masked over a background
@@ -367,6 +440,14 @@ const Graphic kGraphics[] = {
     {"fence", true, paint_fence},
     {"cloud-left", true, [] { return paint_cloud(0); }},
     {"cloud-right", true, [] { return paint_cloud(1); }},
+    {"water-0", false, [] { return paint_water(0); }},
+    {"water-1", false, [] { return paint_water(1); }},
+    {"water-2", false, [] { return paint_water(2); }},
+    {"water-3", false, [] { return paint_water(3); }},
+    {"window", false, paint_window},
+    {"trunk", true, paint_trunk},
+    {"crown", true, paint_crown},
+    {"crown-top", true, paint_crown_top},
 };
 
 std::string graphic_names(bool foreground) {
@@ -376,18 +457,25 @@ std::string graphic_names(bool foreground) {
     return names;
 }
 
-// ---- The level -------------------------------------------------------------
+// ---- Maps ------------------------------------------------------------------
 
 struct LegendEntry {
-    char symbol;
-    int background;
-    int foreground;  // 0: none
-    bool solid;
+    char symbol = '?';
+    std::vector<int> frames;       // background graphics: one, or an animation's frames
+    int ticks = 0;                 // an animation's ticks a frame
+    std::vector<int> foregrounds;  // fg, fg2, fg3 in order; fewer when unused
+    bool solid = false;
+    bool see_through = false;
+};
+
+struct Size {
+    int columns, rows;
 };
 
 struct Level {
     std::vector<LegendEntry> legend;  // block i is legend[i]
-    std::vector<int> cells;           // kColumns x kRows block numbers, row by row
+    Size size = {0, 0};
+    std::vector<std::vector<int>> layers;  // legend indices, row by row
 };
 
 int find_graphic(const Source &source, int line_number, const std::string &name, bool foreground) {
@@ -405,34 +493,123 @@ int find_graphic(const Source &source, int line_number, const std::string &name,
                 "\"; there are " + graphic_names(foreground));
 }
 
-// A legend line, without its '#': 'c' background [+ foreground] [solid] [-- text]
+// An animation's frames after its "anim": TICKS then background graphics up
+// to the first word that names none.  Returns the index of that word.
+size_t read_frames(const Source &source, int line_number, const std::vector<std::string> &w,
+                   LegendEntry &entry) {
+    const std::string form = "an animated block is 'c' anim TICKS BACKGROUND BACKGROUND...";
+    char *end = nullptr;
+    const long ticks = w.size() > 2 ? std::strtol(w[2].c_str(), &end, 10) : 0;
+    if (!end || *end != '\0' || ticks < 1 || ticks > 128)
+        fail_at(source.path, line_number, "TICKS is 1 to 128: " + form);
+    entry.ticks = int(ticks);
+    size_t next = 3;
+    for (; next < w.size() && w[next] != "solid" && w[next] != "see-through"; ++next)
+        entry.frames.push_back(find_graphic(source, line_number, w[next], false));
+    if (entry.frames.size() < 2) fail_at(source.path, line_number, "two frames at least: " + form);
+    return next;
+}
+
+// A legend line, without its '#':
+//   'c' BACKGROUND [+ FOREGROUND]... [solid] [see-through] [-- text]
+//   'c' anim TICKS BACKGROUND BACKGROUND... [solid] [see-through] [-- text]
 LegendEntry read_legend_entry(const Source &source, const SourceLine &line, std::string_view body) {
     const std::vector<std::string> w = words_before_description(body);
-    const std::string form = "a legend entry is 'c' BACKGROUND [+ FOREGROUND] [solid] [-- text]";
+    const std::string form =
+        "a legend entry is 'c' BACKGROUND [+ FOREGROUND]... [solid] [see-through] [-- text]";
     if (w.size() < 2 || !is_quoted_character(w[0])) fail_at(source.path, line.number, form);
-    LegendEntry entry{w[0][1], 0, 0, false};
+    LegendEntry entry;
+    entry.symbol = w[0][1];
     if (entry.symbol == ' ' || entry.symbol == '\t')
         fail_at(source.path, line.number, "a block cannot be shown by a space");
-    entry.background = find_graphic(source, line.number, w[1], false);
     size_t next = 2;
-    if (next < w.size() && w[next] == "+") {
+    if (w[1] == "anim")
+        next = read_frames(source, line.number, w, entry);
+    else
+        entry.frames.push_back(find_graphic(source, line.number, w[1], false));
+    while (next < w.size() && w[next] == "+") {
         if (next + 1 >= w.size()) fail_at(source.path, line.number, form);
-        entry.foreground = find_graphic(source, line.number, w[next + 1], true);
+        if (entry.foregrounds.size() == 3)
+            fail_at(source.path, line.number, "a block has three foregrounds at most");
+        entry.foregrounds.push_back(find_graphic(source, line.number, w[next + 1], true));
         next += 2;
     }
-    if (next < w.size() && w[next] == "solid") {
-        entry.solid = true;
-        ++next;
-    }
+    for (auto [word, flag] :
+         {std::pair{"solid", &entry.solid}, {"see-through", &entry.see_through}})
+        if (next < w.size() && w[next] == word) {
+            *flag = true;
+            ++next;
+        }
     if (next != w.size())
         fail_at(source.path, line.number, "unexpected \"" + w[next] + "\": " + form);
     return entry;
 }
 
-Level read_level(const std::string &path) {
+// "layer N" starts the rows of layer N; rows before any such line are layer 0.
+bool is_layer_line(const std::string &text) {
+    return text.rfind("layer ", 0) == 0;
+}
+
+int read_layer_number(const Source &source, const SourceLine &line, int expected) {
+    if (trim(line.text) != "layer " + std::to_string(expected))
+        fail_at(source.path, line.number,
+                "expected \"layer " + std::to_string(expected) + "\" (layers 0 to 7, in order)");
+    return expected;
+}
+
+struct RowLine {
+    int layer;
+    const SourceLine *line;
+};
+
+int block_of(const Source &source, const Level &level, const SourceLine &row, int column) {
+    const char symbol = row.text[size_t(column)];
+    for (size_t i = 0; i < level.legend.size(); ++i)
+        if (level.legend[i].symbol == symbol) return int(i);
+    fail_at(
+        source.path, row.number,
+        "column " + std::to_string(column + 1) + ": " + shown(symbol) + " is not in the legend");
+}
+
+// Each layer's rows: exactly `size` when given, otherwise as many rows of as
+// many blocks as layer 0's first row.
+void read_rows(const Source &source, const std::vector<RowLine> &rows, int layers,
+               std::optional<Size> size, Level &level) {
+    if (!size) size = Size{rows.empty() ? 0 : int(rows[0].line->text.size()), 0};
+    std::vector<int> counts(size_t(layers), 0);
+    for (const RowLine &r : rows) ++counts[size_t(r.layer)];
+    if (size->rows == 0) size->rows = counts[0];
+    level.size = *size;
+    level.layers.assign(size_t(layers), {});
+    const std::string what = layers > 1 ? "the layer" : "the level";
+    for (const RowLine &r : rows) {
+        std::vector<int> &cells = level.layers[size_t(r.layer)];
+        const int number = int(cells.size()) / size->columns;
+        if (number >= size->rows)
+            fail_at(source.path, r.line->number,
+                    "one row too many: " + what + " has " + std::to_string(size->rows) + " rows");
+        if (r.line->text.size() != size_t(size->columns))
+            fail_at(source.path, r.line->number,
+                    "row " + std::to_string(number) + " has " +
+                        std::to_string(r.line->text.size()) + " blocks; every row has " +
+                        std::to_string(size->columns));
+        for (int column = 0; column < size->columns; ++column)
+            cells.push_back(block_of(source, level, *r.line, column));
+    }
+    for (int layer = 0; layer < layers; ++layer)
+        if (counts[size_t(layer)] < size->rows)
+            fail_at(source.path, source.last_line(),
+                    (layers > 1 ? "layer " + std::to_string(layer) : what) + " has " +
+                        std::to_string(counts[size_t(layer)]) + " rows of blocks; it needs " +
+                        std::to_string(size->rows));
+}
+
+// A map source: its legend in comment lines, then rows of blocks, in layers.
+Level read_level(const std::string &path, std::optional<Size> size) {
     const Source source = read_source(path);
     Level level;
-    std::vector<const SourceLine *> rows;
+    std::vector<RowLine> rows;
+    int layers = 1;
     for (const SourceLine &line : source.lines) {
         if (is_blank(line.text)) continue;
         if (is_comment(line.text)) {
@@ -446,59 +623,68 @@ Level read_level(const std::string &path) {
             level.legend.push_back(entry);
             continue;
         }
-        rows.push_back(&line);
+        if (is_layer_line(line.text)) {
+            if (rows.empty() && layers == 1 && read_layer_number(source, line, 0) == 0) continue;
+            layers = read_layer_number(source, line, layers) + 1;
+            if (layers > 8) fail_at(source.path, line.number, "a map has 8 layers at most");
+            continue;
+        }
+        rows.push_back({layers - 1, &line});
     }
     if (level.legend.empty())
         fail_at(source.path, 1,
                 "no legend: comment lines such as \"#   '.'  sky\" name the blocks");
-    for (size_t index = 0; index < rows.size(); ++index) {
-        const SourceLine *row = rows[index];
-        const int number = int(index);
-        if (number >= kRows)
-            fail_at(source.path, row->number,
-                    "one row too many: the level has " + std::to_string(kRows) + " rows");
-        if (row->text.size() != size_t(kColumns))
-            fail_at(source.path, row->number,
-                    "row " + std::to_string(number) + " has " + std::to_string(row->text.size()) +
-                        " blocks; every row has " + std::to_string(kColumns));
-        for (int column = 0; column < kColumns; ++column) {
-            const char symbol = row->text[size_t(column)];
-            int block = -1;
-            for (size_t i = 0; i < level.legend.size(); ++i)
-                if (level.legend[i].symbol == symbol) block = int(i);
-            if (block < 0)
-                fail_at(source.path, row->number,
-                        "column " + std::to_string(column + 1) + ": " + shown(symbol) +
-                            " is not in the legend");
-            level.cells.push_back(block);
-        }
-    }
-    if (rows.size() < size_t(kRows))
-        fail_at(source.path, source.last_line(),
-                "the level has " + std::to_string(rows.size()) + " rows of blocks; it needs " +
-                    std::to_string(kRows));
+    read_rows(source, rows, layers, size, level);
     return level;
 }
 
+// Legend entries become block records in order; an animated entry's record
+// shows its first frame, and each frame gets a record of its own after them,
+// which the entry's animation steps through.  Its cells refer to the
+// animation.
 fmp::Bytes build_map(const Level &level) {
     fmp::Map map;
     map.header.map_type = 2;
-    map.header.width = kColumns;
-    map.header.height = kRows;
+    map.header.width = level.size.columns;
+    map.header.height = level.size.rows;
     map.header.block_width = kBlock;
     map.header.block_height = kBlock;
     map.header.depth = 24;
-    for (const LegendEntry &entry : level.legend) {
+    auto block_for = [](const LegendEntry &entry, int background) {
         fmp::Block block;
-        block.bg = entry.background;
-        block.fg = entry.foreground;
-        block.flags = entry.solid ? fmp::kSolid : 0;
-        map.blocks.push_back(block);
+        block.bg = background;
+        std::int64_t *fields[] = {&block.fg, &block.fg2, &block.fg3};
+        for (size_t i = 0; i < entry.foregrounds.size(); ++i) *fields[i] = entry.foregrounds[i];
+        block.flags = (entry.solid ? fmp::kSolid : 0) | (entry.see_through ? fmp::kSeeThrough : 0);
+        return block;
+    };
+    for (const LegendEntry &entry : level.legend)
+        map.blocks.push_back(block_for(entry, entry.frames[0]));
+    std::vector<int> anim_of(level.legend.size(), -1);
+    for (size_t i = 0; i < level.legend.size(); ++i) {
+        const LegendEntry &entry = level.legend[i];
+        if (entry.frames.size() < 2) continue;
+        fmp::Anim anim;
+        anim.type = 1;  // loops forward
+        anim.delay = anim.counter = entry.ticks - 1;
+        anim.cur = anim.start = std::int64_t(map.sequence.size());
+        for (const int frame : entry.frames) {
+            map.sequence.push_back(std::int64_t(map.blocks.size()));
+            map.blocks.push_back(block_for(entry, frame));
+        }
+        anim.end = std::int64_t(map.sequence.size());
+        anim_of[i] = int(map.anims.size());
+        map.anims.push_back(anim);
     }
+    // Cell -k shows the k-th animation counted back from the last.
+    const int anims = int(map.anims.size());
     std::vector<std::vector<Rgb>> pictures;
     for (const Graphic &g : kGraphics) pictures.push_back(g.paint().pixels);
     map.gfx = fmp::graphics(24, pictures);
-    map.layers[0] = level.cells;
+    for (size_t layer = 0; layer < level.layers.size(); ++layer)
+        for (const int entry : level.layers[layer])
+            map.layers[layer].push_back(
+                anim_of[size_t(entry)] < 0 ? entry : anim_of[size_t(entry)] - anims);
     return map.build();
 }
 
@@ -609,6 +795,51 @@ Picture read_pixel_art(const std::string &path, int frame_w, int frame_h, int fr
     return sheet;
 }
 
+// ---- The parallax picture --------------------------------------------------
+//
+// A distant landscape that repeats side by side and top to bottom: a sky
+// that pales toward the horizon, a sun, a range of mountains and hills in
+// front of it.  Every outline is a sum of waves that fit the width a whole
+// number of times, so that the right edge meets the left one.
+
+constexpr int kParallaxW = 384, kParallaxH = 256;
+
+Rgb mix(Rgb a, Rgb b, double t) {
+    auto channel = [t](int x, int y) { return std::uint8_t(std::lround(x + (y - x) * t)); };
+    return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)};
+}
+
+// The height above the picture's bottom of an outline made of waves that
+// repeat `periods` times across the width.
+double ridge(int x, double base, std::initializer_list<std::pair<int, double>> waves) {
+    double h = base;
+    for (auto [periods, amplitude] : waves)
+        h += amplitude * std::sin(2 * 3.14159265358979 * periods * x / kParallaxW + periods);
+    return h;
+}
+
+Picture paint_parallax() {
+    constexpr Rgb kHigh = {40, 84, 168}, kHorizon = {172, 208, 236}, kSun = {255, 236, 170};
+    constexpr Rgb kMountain = {116, 128, 170}, kSnow = {232, 236, 248}, kHill = {84, 140, 110};
+    Picture p(kParallaxW, kParallaxH, kHigh);
+    for (int y = 0; y < kParallaxH; ++y)
+        for (int x = 0; x < kParallaxW; ++x)
+            p.at(x, y) = mix(kHigh, kHorizon, double(y) / kParallaxH);
+    p.fill_disc(290, 70, 22, kSun);
+    for (int x = 0; x < kParallaxW; ++x) {
+        const double mountain = ridge(x, 110, {{2, 30}, {5, 14}, {11, 5}});
+        const double hill = ridge(x, 50, {{3, 12}, {7, 5}});
+        for (int y = 0; y < kParallaxH; ++y) {
+            const double up = kParallaxH - y;
+            if (up < hill)
+                p.at(x, y) = mix(kHill, kMountain, 0.2 * (up / hill));
+            else if (up < mountain)
+                p.at(x, y) = up > mountain - 10 && mountain > 130 ? kSnow : kMountain;
+        }
+    }
+    return p;
+}
+
 // ---- Writing ---------------------------------------------------------------
 
 void save_bmp(const Picture &picture, const std::string &path) {
@@ -626,21 +857,27 @@ void save_bmp(const Picture &picture, const std::string &path) {
 }
 
 void build(const std::string &source_dir, const std::string &output_dir) {
-    const Level level = read_level(source_dir + "/level.txt");
+    const Level level = read_level(source_dir + "/level.txt", Size{kColumns, kRows});
+    const Level showcase = read_level(source_dir + "/showcase.txt", std::nullopt);
     const Picture tavrin =
         read_pixel_art(source_dir + "/tavrin.txt", kFrameSize, kFrameSize, kFrames);
     const Picture cube = read_pixel_art(source_dir + "/ice_cube.txt", kCubeSize, kCubeSize, 1);
     const fmp::Bytes map = build_map(level);
+    const fmp::Bytes showcase_map = build_map(showcase);
 
     std::error_code error;
     std::filesystem::create_directories(output_dir, error);
     if (error) throw Failure(output_dir + ": cannot make the directory: " + error.message());
     const std::string map_path = output_dir + "/test.FMP";
     if (!fmp::write_file(map_path, map)) throw Failure(map_path + ": cannot write");
+    const std::string showcase_path = output_dir + "/showcase.FMP";
+    if (!fmp::write_file(showcase_path, showcase_map))
+        throw Failure(showcase_path + ": cannot write");
     if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0)
         throw Failure(std::string("cannot start Allegro: ") + allegro_error);
     save_bmp(tavrin, output_dir + "/tavrin.bmp");
     save_bmp(cube, output_dir + "/ice_cube.bmp");
+    save_bmp(paint_parallax(), output_dir + "/parallax.bmp");
     allegro_exit();
 }
 
@@ -650,8 +887,9 @@ int main(int argc, char **argv) {
     if (argc != 3) {
         std::fprintf(stderr,
                      "usage: make_assets SOURCE_DIR OUTPUT_DIR\n"
-                     "Builds test.FMP, tavrin.bmp and ice_cube.bmp in OUTPUT_DIR from level.txt,\n"
-                     "tavrin.txt and ice_cube.txt in SOURCE_DIR.\n");
+                     "Builds test.FMP, tavrin.bmp, ice_cube.bmp, showcase.FMP and parallax.bmp\n"
+                     "in OUTPUT_DIR from level.txt, tavrin.txt, ice_cube.txt and showcase.txt in\n"
+                     "SOURCE_DIR.\n");
         return 1;
     }
     try {
