@@ -1,6 +1,6 @@
 // Writes the starting inputs of the fuzz targets: small maps of every map
-// type, graphics depth and byte order, staggered maps, packed files and
-// layer files, each in the form its target reads.
+// type, graphics depth, byte order and animation type, staggered maps,
+// packed files and layer files, each in the form its target reads.
 //
 //   fuzz_seeds DIR     makes DIR/decode, DIR/load, DIR/layerfile, DIR/use
 #include <allegro.h>
@@ -13,6 +13,7 @@
 
 #include "fmpwriter.h"
 #include "samples.h"
+#include "tilemap.h"
 
 namespace {
 
@@ -29,6 +30,16 @@ std::vector<fmp::Bytes> sample_maps() {
     maps.push_back(sample({3, 32, 1, 2, 2}).build());
     maps.push_back(sample({1, 8, 0, 0, 0, 24}).build());
     maps.push_back(sample({1, 24, 0, 0, 0, 28}).build());
+    // Every animation type, from "none" to a finished one-shot, in each map
+    // type; cells -1 to -3 show the last three.
+    for (int type = 0; type <= 3; ++type) {
+        fmp::Map m = sample({type, 16, type % 2});
+        m.anims.clear();
+        for (int a = ANIM_NONE; a <= ANIM_ONCE_DONE; ++a)
+            m.anims.push_back(fmp::Anim{
+                .type = a, .delay = a % 3, .cur = 1 + a % 3, .start = 1, .end = 4 + a % 2});
+        maps.push_back(m.build());
+    }
     return maps;
 }
 
