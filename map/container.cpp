@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "internal.h"
 
 using namespace tilemap;
@@ -121,23 +123,38 @@ int decode_file(PACKFILE *file, long long total) {
     return finish_load();
 }
 
-int decode_memory(const unsigned char *chunk, long long total) {
+// Where the chunks of an image in memory may reach: the end of the form
+// (a caller's buffer, whose size only the form length tells), or the end of
+// the bytes a file held (a chunk may then carry the form past its length, as
+// when the file is read chunk by chunk).
+enum class Bound { kForm, kFile };
+
+// The chunk loop over an image in memory: `chunk` is the first chunk, and
+// `available` bytes lie from there on (with Bound::kForm: the form's).
+int decode_chunks(const unsigned char *chunk, long long total, long long available, Bound bound) {
     MapFreeMem();
     long long offset = kFormHeader;
     for (long long remaining = total - kFormHeader; remaining > 0;) {
-        if (remaining < kChunkHeader)
+        if (available < kChunkHeader)
             return fail_and_free(MAPERR_READ,
-                                 "the chunk header at byte %lld reaches past the end of the form",
+                                 bound == Bound::kForm
+                                     ? "the chunk header at byte %lld reaches past the end of the "
+                                       "form"
+                                     : "the file ends inside the chunk header at byte %lld",
                                  offset);
         set_chunk_context(chunk, offset);
         const long long length = kChunkHeader + uint32_t(MapGetchksz(chunk + 4));
-        if (length > remaining)
+        if (length > available)
             return fail_and_free(MAPERR_READ,
-                                 "%lld body bytes announced, but the form ends %lld bytes after "
-                                 "the chunk's header",
-                                 length - kChunkHeader, remaining - kChunkHeader);
+                                 bound == Bound::kForm
+                                     ? "%lld body bytes announced, but the form ends %lld bytes "
+                                       "after the chunk's header"
+                                     : "the file ends inside the body: %lld bytes announced, "
+                                       "%lld present",
+                                 length - kChunkHeader, available - kChunkHeader);
         decode_chunk(chunk, offset);
         chunk += length;
+        available -= length;
         remaining -= length;
         offset += length;
         if (maperror != MAPERR_NONE) {
@@ -152,8 +169,45 @@ long long form_total(const unsigned char length[4]) {
     return kChunkHeader + uint32_t(MapGetchksz(length));
 }
 
+// A plain file read whole with one read, so that its chunks are decoded in
+// place; null when `name` is no plain file beginning like an FMP map (an
+// Allegro packed file, a datafile object, a missing file), which then takes
+// Allegro's packed-file path.
+struct WholeFile {
+    Owned<unsigned char> data;
+    long long size = 0;
+};
+WholeFile read_plain_map(const char *name) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(name, "rb"),
+                                                                std::fclose);
+    unsigned char head[kFormHeader];
+    if (!file || std::fread(head, 1, sizeof head, file.get()) != sizeof head ||
+        std::memcmp(head, "FORM", 4) != 0 || std::memcmp(head + 8, "FMAP", 4) != 0)
+        return {};
+    struct stat info;
+    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size < kFormHeader)
+        return {};
+    WholeFile whole{Owned<unsigned char>(allocate<unsigned char>(size_t(info.st_size))),
+                    info.st_size};
+    if (!whole.data) return {};
+    std::memcpy(whole.data.get(), head, sizeof head);
+    const size_t rest = size_t(info.st_size - kFormHeader);
+    if (std::fread(whole.data.get() + kFormHeader, 1, rest, file.get()) != rest) return {};
+    return whole;
+}
+
 int load_file(const char *name, int mode) {
     clear_error();
+    if (name) {
+        if (const WholeFile whole = read_plain_map(name); whole.data) {
+            mapgfxinbitmaps = mode;
+            mapfilept = nullptr;
+            const unsigned char *data = whole.data.get();
+            return decode_chunks(data + kFormHeader, form_total(data + 4), whole.size - kFormHeader,
+                                 Bound::kFile);
+        }
+    }
     PACKFILE *file = name ? pack_fopen(name, "rp") : nullptr;
     if (!file && name) file = pack_fopen(name, "r");
     mapfilept = file;
@@ -184,7 +238,8 @@ int decode_image(const unsigned char *data, int mode) {
     clear_error();
     if (!data || std::memcmp(data, "FORM", 4) != 0 || std::memcmp(data + 8, "FMAP", 4) != 0)
         return fail(MAPERR_READ, "the data does not begin with \"FORM\", a length and \"FMAP\"");
-    return decode_memory(data + kFormHeader, form_total(data + 4));
+    const long long total = form_total(data + 4);
+    return decode_chunks(data + kFormHeader, total, total - kFormHeader, Bound::kForm);
 }
 
 }  // namespace
