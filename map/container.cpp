@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "internal.h"
 
@@ -133,6 +136,7 @@ enum class Bound { kForm, kFile };
 // `available` bytes lie from there on (with Bound::kForm: the form's).
 int decode_chunks(const unsigned char *chunk, long long total, long long available, Bound bound) {
     MapFreeMem();
+    const LendGraphics lend;
     long long offset = kFormHeader;
     for (long long remaining = total - kFormHeader; remaining > 0;) {
         if (available < kChunkHeader)
@@ -169,43 +173,50 @@ long long form_total(const unsigned char length[4]) {
     return kChunkHeader + uint32_t(MapGetchksz(length));
 }
 
-// A plain file read whole with one read, so that its chunks are decoded in
-// place; null when `name` is no plain file beginning like an FMP map (an
-// Allegro packed file, a datafile object, a missing file), which then takes
-// Allegro's packed-file path.
-struct WholeFile {
-    Owned<unsigned char> data;
-    long long size = 0;
+// A plain file mapped into memory whole, so that its chunks are decoded in
+// place without reading them into buffers first; empty when `name` is no
+// plain file beginning like an FMP map (an Allegro packed file, a datafile
+// object, a missing file), which then takes Allegro's packed-file path.
+class MappedFile {
+  public:
+    explicit MappedFile(const char *name) {
+        const int fd = open(name, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat info;
+        unsigned char head[kFormHeader];
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kFormHeader &&
+            pread(fd, head, sizeof head, 0) == kFormHeader && std::memcmp(head, "FORM", 4) == 0 &&
+            std::memcmp(head + 8, "FMAP", 4) == 0) {
+            // Populated at once: one call instead of a fault per page.
+            void *p =
+                mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (p != MAP_FAILED)
+                data_ = static_cast<const unsigned char *>(p), size_ = info.st_size;
+        }
+        close(fd);
+    }
+    ~MappedFile() {
+        if (data_) munmap(const_cast<unsigned char *>(data_), size_t(size_));
+    }
+    MappedFile(const MappedFile &) = delete;
+    MappedFile &operator=(const MappedFile &) = delete;
+    const unsigned char *data() const { return data_; }
+    long long size() const { return size_; }
+
+  private:
+    const unsigned char *data_ = nullptr;
+    long long size_ = 0;
 };
-WholeFile read_plain_map(const char *name) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(name, "rb"),
-                                                                std::fclose);
-    unsigned char head[kFormHeader];
-    if (!file || std::fread(head, 1, sizeof head, file.get()) != sizeof head ||
-        std::memcmp(head, "FORM", 4) != 0 || std::memcmp(head + 8, "FMAP", 4) != 0)
-        return {};
-    struct stat info;
-    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size < kFormHeader)
-        return {};
-    WholeFile whole{Owned<unsigned char>(allocate<unsigned char>(size_t(info.st_size))),
-                    info.st_size};
-    if (!whole.data) return {};
-    std::memcpy(whole.data.get(), head, sizeof head);
-    const size_t rest = size_t(info.st_size - kFormHeader);
-    if (std::fread(whole.data.get() + kFormHeader, 1, rest, file.get()) != rest) return {};
-    return whole;
-}
 
 int load_file(const char *name, int mode) {
     clear_error();
     if (name) {
-        if (const WholeFile whole = read_plain_map(name); whole.data) {
+        if (const MappedFile file(name); file.data()) {
             mapgfxinbitmaps = mode;
             mapfilept = nullptr;
-            const unsigned char *data = whole.data.get();
-            return decode_chunks(data + kFormHeader, form_total(data + 4), whole.size - kFormHeader,
-                                 Bound::kFile);
+            const unsigned char *data = file.data();
+            return decode_chunks(data + kFormHeader, form_total(data + 4),
+                                 file.size() - kFormHeader, Bound::kFile);
         }
     }
     PACKFILE *file = name ? pack_fopen(name, "rp") : nullptr;

@@ -411,13 +411,14 @@ int MapRelocate(void) {
         return fail(MAPERR_OUTOFMEM, "no memory for %zu bytes of converted graphics", size);
     }
     try {
-        convert(mapblockgfxpt, pixels, from, to, converted.get());
+        convert(decoded_graphics(), pixels, from, to, converted.get());
     } catch (const std::bad_alloc &) {
         MapFreeMem();
         return fail(MAPERR_OUTOFMEM, "no memory for the colour table");
     }
     std::free(mapblockgfxpt);
     mapblockgfxpt = converted.release();
+    extents.lent_gfx = nullptr;
     extents.gfx_bytes = size;
     mapdepth = short(to);
     return MapRelocate2();
