@@ -6,27 +6,35 @@
 
 using namespace tilemap;
 
-void tilemap::copy_opaque_spans(BITMAP *dest, const Span *spans, int n, int top, int bottom, int y,
-                                int bpp) {
+namespace {
+
+// Calls copy(destination pixel, span, line of the span's graphic) for each
+// span on each destination line from `top` to `bottom` - 1.
+template <class CopyLine>
+inline void for_each_span_line(BITMAP *dest, const Span *spans, int n, int top, int bottom, int y,
+                               int bpp, CopyLine copy) {
     for (int dy = top; dy < bottom; ++dy) {
         unsigned char *line = dest->line[dy];
-        for (int i = 0; i < n; ++i) {
-            const Span &s = spans[i];
-            opaque_row(line + size_t(s.left) * bpp, s.gfx->line[dy - y] + size_t(s.sx) * bpp,
-                       s.w * bpp);
-        }
+        for (int i = 0; i < n; ++i) copy(line + size_t(spans[i].left) * bpp, spans[i], dy - y);
     }
+}
+
+}  // namespace
+
+void tilemap::copy_opaque_spans(BITMAP *dest, const Span *spans, int n, int top, int bottom, int y,
+                                int bpp) {
+    for_each_span_line(dest, spans, n, top, bottom, y, bpp,
+                       [bpp](unsigned char *to, const Span &s, int line) {
+                           opaque_row(to, s.gfx->line[line] + size_t(s.sx) * bpp, s.w * bpp);
+                       });
 }
 
 void tilemap::copy_spans(BITMAP *dest, const Span *spans, int n, int top, int bottom, int y,
                          int bpp) {
-    for (int dy = top; dy < bottom; ++dy) {
-        unsigned char *line = dest->line[dy];
-        for (int i = 0; i < n; ++i) {
-            const Span &s = spans[i];
-            copy_line(line + size_t(s.left) * bpp, s.gfx, dy - y, s.sx, s.w, bpp, s.how);
-        }
-    }
+    for_each_span_line(dest, spans, n, top, bottom, y, bpp,
+                       [bpp](unsigned char *to, const Span &s, int line) {
+                           copy_line(to, s.gfx, line, s.sx, s.w, bpp, s.how);
+                       });
 }
 
 namespace {
