@@ -209,7 +209,52 @@ struct ComponentTables {
         }
     }
     uint32_t colour(int r, int g, int b) const { return red[r] | green[g] | blue[b]; }
+    // Whether each component keeps its bits as a byte of its own: the value
+    // is then the component shifted by 0, 8 or 16.
+    bool bytes_of_their_own() const {
+        return shift_of(red) >= 0 && shift_of(green) >= 0 && shift_of(blue) >= 0;
+    }
+    static int shift_of(const uint32_t (&table)[256]) {
+        for (int shift : {0, 8, 16})
+            if (std::all_of(table, table + 256,
+                            [&](const uint32_t &v) { return v == uint32_t(&v - table) << shift; }))
+                return shift;
+        return -1;
+    }
 };
+
+// Converts 24-bit (first byte red) or 32-bit (second byte red) pixels to
+// the 32-bit stored layout, a zero byte and then the colour value's bytes
+// from the high one down, when each component has a byte of its own: then
+// every stored byte is one of the source's.
+template <int Step, int R, int G, int B>
+void move_bytes(const unsigned char *in, int64_t pixels, unsigned char *out) {
+    constexpr int first = Step == 4 ? 1 : 0;
+    for (int64_t i = 0; i < pixels; ++i, in += Step, out += 4) {
+        const unsigned char component[3] = {in[first], in[first + 1], in[first + 2]};
+        out[0] = 0, out[1] = component[R], out[2] = component[G], out[3] = component[B];
+    }
+}
+
+// Built also for AVX2, chosen when the processor has it: the byte moves
+// then go many pixels at a time.
+__attribute__((target_clones("avx2", "default"))) void move_components(const unsigned char *in,
+                                                                       int64_t pixels, int from,
+                                                                       const ComponentTables &t,
+                                                                       unsigned char *out) {
+    // Stored byte 1 holds the component shifted by 16, byte 3 the one by 0.
+    const bool red_high = ComponentTables::shift_of(t.red) == 16;
+    const bool green_middle = ComponentTables::shift_of(t.green) == 8;
+    if (green_middle && red_high && ComponentTables::shift_of(t.blue) == 0)
+        return from == 24 ? move_bytes<3, 0, 1, 2>(in, pixels, out)
+                          : move_bytes<4, 0, 1, 2>(in, pixels, out);
+    if (green_middle && !red_high && ComponentTables::shift_of(t.blue) == 16)
+        return from == 24 ? move_bytes<3, 2, 1, 0>(in, pixels, out)
+                          : move_bytes<4, 2, 1, 0>(in, pixels, out);
+    const int step = from / 8, first = from / 32;
+    for (int64_t i = 0; i < pixels; ++i, in += step)
+        out = store<32>(out, t.colour(in[first], in[first + 1], in[first + 2]));
+}
 
 // Colour values of 15- and 16-bit source pixels, one small table per
 // component indexed by the component's bits as the file stores them.
@@ -252,12 +297,11 @@ void convert_true_colour(const unsigned char *in, int64_t pixels, int from, unsi
             return;
         }
         case 24:
-            for (int64_t i = 0; i < pixels; ++i, in += 3)
-                out = store<To>(out, t.colour(in[0], in[1], in[2]));
-            return;
         case 32:
-            for (int64_t i = 0; i < pixels; ++i, in += 4)
-                out = store<To>(out, t.colour(in[1], in[2], in[3]));
+            if (To == 32 && t.bytes_of_their_own())
+                return move_components(in, pixels, from, t, out);
+            for (int64_t i = 0, step = from / 8, first = from / 32; i < pixels; ++i, in += step)
+                out = store<To>(out, t.colour(in[first], in[first + 1], in[first + 2]));
             return;
     }
     // Pixels of an unknown depth are not read and all become 0.
@@ -359,7 +403,10 @@ MAPGFX bitmap_of(MAPGFX g, bool optional) {
 
 }  // namespace
 
-void tilemap::fill_bitmap(BITMAP *bmp, const unsigned char *&src) {
+// Built also for AVX2: at 32 bits each pixel's bytes are reversed, which
+// then goes many pixels at a time.
+__attribute__((target_clones("avx2", "default"))) void tilemap::fill_bitmap(
+    BITMAP *bmp, const unsigned char *&src) {
     const int depth = mapdepth;
     if (!known_depth(depth)) return;
     const int step = bytes_per_pixel(depth);
