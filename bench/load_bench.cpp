@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,30 @@ void LoadQuarter(benchmark::State &state) {
     for (auto _ : state) load(file);
 }
 
+double cpu_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The large map and the quarter one loaded in turn, each pass timed on its
+// own: both see the same machine and the same state of the memory
+// allocator, which separate benchmarks on a shared machine do not.  The
+// counter "growth" is the large map's time over the quarter's.
+void Growth(benchmark::State &state) {
+    const MapFile &big = large(int(state.range(0))), &quarter = small(int(state.range(0)));
+    double big_seconds = 0, quarter_seconds = 0;
+    for (auto _ : state) {
+        const double t0 = cpu_seconds();
+        load(big);
+        const double t1 = cpu_seconds();
+        load(quarter);
+        big_seconds += t1 - t0;
+        quarter_seconds += cpu_seconds() - t1;
+    }
+    state.counters["growth"] = big_seconds / quarter_seconds;
+}
+
 // Conversion: a map that is nearly all graphics (a 1 x 1 layer), decoded
 // from memory, so that the figure per pixel is the conversion's.
 void Convert(benchmark::State &state) {
@@ -162,6 +187,7 @@ void Convert(benchmark::State &state) {
 BENCHMARK(ReadAndCopy)->ArgName("type")->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Load)->ArgName("type")->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadQuarter)->ArgName("type")->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Growth)->ArgName("type")->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Convert)
     ->ArgNames({"from", "screen"})
     ->ArgsProduct({{8, 15, 16, 24, 32}, {32, 16}})
@@ -178,8 +204,10 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios({{"Load/type:2", "ReadAndCopy/type:2", 4},
                            {"Load/type:3", "ReadAndCopy/type:3", 4},
-                           {"Load/type:2", "LoadQuarter/type:2", 4.4, 3.6},
-                           {"Load/type:3", "LoadQuarter/type:3", 4.4, 3.6}});
+                           {"Load/type:2", "LoadQuarter/type:2"},
+                           {"Load/type:3", "LoadQuarter/type:3"}});
+    reporter.print_counters(
+        {{"Growth/type:2", "growth", 4.4, 3.6}, {"Growth/type:3", "growth", 4.4, 3.6}});
     std::vector<std::string> conversions;
     for (int to : {32, 16})
         for (int from : {8, 15, 16, 24, 32})

@@ -12,7 +12,8 @@
 #include <vector>
 
 // One comparison: `name` takes `ratio` times as long as `reference`, and the
-// goal is low <= ratio <= high (high 0: no goal).
+// goal is low <= ratio <= high (high 0: no goal).  For print_counters,
+// `reference` names a counter of `name` and the goal bounds its value.
 struct Comparison {
     std::string name, reference;
     double high = 0, low = 0;
@@ -34,6 +35,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
             const auto items = run.counters.find("items_per_second");
             if (items != run.counters.end() && items->second.value > 0)
                 per_item_[name] = 1 / items->second.value;
+            for (const auto &[counter, value] : run.counters) counters_[name][counter] = value;
             if (median) median_seen_[name] = true;
         }
     }
@@ -63,6 +65,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
         return missed;
     }
 
+    // Prints counter `reference` of benchmark `name` for each comparison,
+    // with its goal.  Returns how many goals were missed.
+    int print_counters(const std::vector<Comparison> &counters) const {
+        int missed = 0;
+        std::printf("\n%-34s %-12s %8s   %s\n", "call", "counter", "value", "goal");
+        for (const Comparison &c : counters) {
+            const auto run = counters_.find(c.name);
+            if (run == counters_.end() || !run->second.count(c.reference)) continue;
+            const double value = run->second.at(c.reference);
+            const bool met = value >= c.low && value <= c.high;
+            missed += !met;
+            std::printf("%-34s %-12s %8.2f   %.2f to %.2f: %s\n", c.name.c_str(),
+                        c.reference.c_str(), value, c.low, c.high, met ? "met" : "MISSED");
+        }
+        return missed;
+    }
+
     // Prints the CPU time per item (pixel, cell, ...) of each named benchmark
     // that counts items.
     void print_per_item(const std::vector<std::string> &names, const char *item) const {
@@ -74,5 +93,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   private:
     std::map<std::string, double> seconds_, per_item_;
+    std::map<std::string, std::map<std::string, double>> counters_;
     std::map<std::string, bool> median_seen_;
 };
