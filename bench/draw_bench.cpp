@@ -114,11 +114,11 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios({{"MapDrawBG/staggered:0", "Blit"},
+    reporter.print_ratios({{"MapDrawBG/staggered:0", "Blit", 1.3},
                            {"MapDrawBG/staggered:1", "Blit"},
                            {"MapDrawBGT/staggered:0", "Blit"},
                            {"MapDrawBGT/staggered:1", "Blit"},
-                           {"MapDrawFG/staggered:0", "MaskedBlit"},
+                           {"MapDrawFG/staggered:0", "MaskedBlit", 1.5},
                            {"MapDrawFG/staggered:1", "MaskedBlit"}});
     destroy_bitmap(screen);
     screen = nullptr;

@@ -91,3 +91,9 @@ void run_pass();
 // The picture a pass shows: buffer with the player and the ice cube drawn
 // over the map (a pass draws them into buffer before the map covers them).
 void compose_frame(BITMAP *frame);
+
+// Copies to `dest` the runs of rows in which `frame` differs from `shown`
+// (a memory bitmap of the same size and depth holding what `dest` shows),
+// and records them in `shown`.  A still picture then costs the display
+// nothing.
+void present_changes(BITMAP *frame, BITMAP *shown, BITMAP *dest);

@@ -1,6 +1,7 @@
 // The game's start-up, frame loop and shutdown.
-#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "game.h"
 
@@ -8,12 +9,15 @@ namespace {
 
 constexpr int kPassesPerSecond = 60;
 
-// Passes due: the timer adds one every 1/60 s, the loop takes them.
-std::atomic<int> passes_due{0};
-void count_pass() {
-    ++passes_due;
-}
-END_OF_FUNCTION(count_pass)
+using Clock = std::chrono::steady_clock;
+constexpr Clock::duration kPass =
+    std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / kPassesPerSecond;
+
+// When the next pass is due.
+Clock::time_point next_pass;
+// What the window shows, once the first pass has shown everything.
+BITMAP *shown;
+bool shown_once = false;
 
 int fail(const char *what, const char *detail) {
     if (screen) set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
@@ -30,32 +34,47 @@ int start_up() {
         return fail("cannot open a 640 x 480 window at 32 bits", allegro_error);
     char why[256];
     if (load_game_data(why, sizeof why) != 0) return fail(why, "");
-    LOCK_FUNCTION(count_pass);
-    if (install_int_ex(count_pass, BPS_TO_TIMER(kPassesPerSecond)) != 0)
-        return fail("cannot install the pass timer", "");
+    shown = create_bitmap(kScreenW, kScreenH);
+    if (!shown) return fail("out of memory for the picture shown", "");
+    next_pass = Clock::now();
     return 0;
 }
 
-// Waits, without spinning, until the next pass is due.
+// Sleeps until the next pass is due: one wake-up a pass, not one a
+// millisecond.
 void wait_for_pass() {
-    while (passes_due.load() == 0) rest(1);
+    next_pass += kPass;
+    const Clock::time_point now = Clock::now();
     // A machine that fell behind does not race to catch up.
-    passes_due.store(0);
+    if (next_pass < now) next_pass = now;
+    std::this_thread::sleep_until(next_pass);
 }
 
 void show_pass() {
     compose_frame(frame);
     acquire_screen();
-    blit(frame, screen, 0, 0, 0, 0, kScreenW, kScreenH);
+    if (shown_once) {
+        present_changes(frame, shown, screen);
+    } else {
+        blit(frame, screen, 0, 0, 0, 0, kScreenW, kScreenH);
+        blit(frame, shown, 0, 0, 0, 0, kScreenW, kScreenH);
+        shown_once = true;
+    }
     release_screen();
 }
 
 }  // namespace
 
+void shut_down() {
+    if (shown) destroy_bitmap(shown);
+    shown = nullptr;
+    release_game_data();
+    allegro_exit();
+}
+
 int main() {
     if (start_up() != 0) {
-        release_game_data();
-        allegro_exit();
+        shut_down();
         return 1;
     }
     reset_game_state();
@@ -64,8 +83,7 @@ int main() {
         run_pass();
         show_pass();
     }
-    release_game_data();
-    allegro_exit();
+    shut_down();
     return 0;
 }
 END_OF_MAIN()

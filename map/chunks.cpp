@@ -189,22 +189,29 @@ int MapDecodeANDT(const unsigned char *chunk) {
     return 0;
 }
 
+// Keeps the graphics of a chunk, lent where the chunk loop allows it.
+int keep_graphics(ChunkView c, const char *what) {
+    if (LendGraphics::lending) {
+        release(mapblockgfxpt);
+        extents.lent_gfx = c.body;
+    } else if (copy_body(mapblockgfxpt, c, what) != 0) {
+        return -1;
+    }
+    extents.gfx_bytes = c.size;
+    return 0;
+}
+
 int MapDecodeAGFX(const unsigned char *chunk) {
     // The 8-bit graphics serve screens of 8 bits or less only.
     if (!screen || bitmap_color_depth(screen) > 8) return 0;
-    const ChunkView c = view_chunk(chunk);
-    if (copy_body(mapblockgfxpt, c, "8-bit graphics") != 0) return -1;
-    extents.gfx_bytes = c.size;
+    if (keep_graphics(view_chunk(chunk), "8-bit graphics") != 0) return -1;
     mapaltdepth = 8;
     return 0;
 }
 
 int MapDecodeBGFX(const unsigned char *chunk) {
-    if (mapblockgfxpt) return 0;
-    const ChunkView c = view_chunk(chunk);
-    if (copy_body(mapblockgfxpt, c, "graphics") != 0) return -1;
-    extents.gfx_bytes = c.size;
-    return 0;
+    if (decoded_graphics()) return 0;
+    return keep_graphics(view_chunk(chunk), "graphics");
 }
 
 int MapDecodeNOVC(const unsigned char *chunk) {

@@ -3,6 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "internal.h"
 
 using namespace tilemap;
@@ -121,23 +126,39 @@ int decode_file(PACKFILE *file, long long total) {
     return finish_load();
 }
 
-int decode_memory(const unsigned char *chunk, long long total) {
+// Where the chunks of an image in memory may reach: the end of the form
+// (a caller's buffer, whose size only the form length tells), or the end of
+// the bytes a file held (a chunk may then carry the form past its length, as
+// when the file is read chunk by chunk).
+enum class Bound { kForm, kFile };
+
+// The chunk loop over an image in memory: `chunk` is the first chunk, and
+// `available` bytes lie from there on (with Bound::kForm: the form's).
+int decode_chunks(const unsigned char *chunk, long long total, long long available, Bound bound) {
     MapFreeMem();
+    const LendGraphics lend;
     long long offset = kFormHeader;
     for (long long remaining = total - kFormHeader; remaining > 0;) {
-        if (remaining < kChunkHeader)
+        if (available < kChunkHeader)
             return fail_and_free(MAPERR_READ,
-                                 "the chunk header at byte %lld reaches past the end of the form",
+                                 bound == Bound::kForm
+                                     ? "the chunk header at byte %lld reaches past the end of the "
+                                       "form"
+                                     : "the file ends inside the chunk header at byte %lld",
                                  offset);
         set_chunk_context(chunk, offset);
         const long long length = kChunkHeader + uint32_t(MapGetchksz(chunk + 4));
-        if (length > remaining)
+        if (length > available)
             return fail_and_free(MAPERR_READ,
-                                 "%lld body bytes announced, but the form ends %lld bytes after "
-                                 "the chunk's header",
-                                 length - kChunkHeader, remaining - kChunkHeader);
+                                 bound == Bound::kForm
+                                     ? "%lld body bytes announced, but the form ends %lld bytes "
+                                       "after the chunk's header"
+                                     : "the file ends inside the body: %lld bytes announced, "
+                                       "%lld present",
+                                 length - kChunkHeader, available - kChunkHeader);
         decode_chunk(chunk, offset);
         chunk += length;
+        available -= length;
         remaining -= length;
         offset += length;
         if (maperror != MAPERR_NONE) {
@@ -152,8 +173,52 @@ long long form_total(const unsigned char length[4]) {
     return kChunkHeader + uint32_t(MapGetchksz(length));
 }
 
+// A plain file mapped into memory whole, so that its chunks are decoded in
+// place without reading them into buffers first; empty when `name` is no
+// plain file beginning like an FMP map (an Allegro packed file, a datafile
+// object, a missing file), which then takes Allegro's packed-file path.
+class MappedFile {
+  public:
+    explicit MappedFile(const char *name) {
+        const int fd = open(name, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat info;
+        unsigned char head[kFormHeader];
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kFormHeader &&
+            pread(fd, head, sizeof head, 0) == kFormHeader && std::memcmp(head, "FORM", 4) == 0 &&
+            std::memcmp(head + 8, "FMAP", 4) == 0) {
+            // Populated at once: one call instead of a fault per page.
+            void *p =
+                mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (p != MAP_FAILED)
+                data_ = static_cast<const unsigned char *>(p), size_ = info.st_size;
+        }
+        close(fd);
+    }
+    ~MappedFile() {
+        if (data_) munmap(const_cast<unsigned char *>(data_), size_t(size_));
+    }
+    MappedFile(const MappedFile &) = delete;
+    MappedFile &operator=(const MappedFile &) = delete;
+    const unsigned char *data() const { return data_; }
+    long long size() const { return size_; }
+
+  private:
+    const unsigned char *data_ = nullptr;
+    long long size_ = 0;
+};
+
 int load_file(const char *name, int mode) {
     clear_error();
+    if (name) {
+        if (const MappedFile file(name); file.data()) {
+            mapgfxinbitmaps = mode;
+            mapfilept = nullptr;
+            const unsigned char *data = file.data();
+            return decode_chunks(data + kFormHeader, form_total(data + 4),
+                                 file.size() - kFormHeader, Bound::kFile);
+        }
+    }
     PACKFILE *file = name ? pack_fopen(name, "rp") : nullptr;
     if (!file && name) file = pack_fopen(name, "r");
     mapfilept = file;
@@ -184,7 +249,8 @@ int decode_image(const unsigned char *data, int mode) {
     clear_error();
     if (!data || std::memcmp(data, "FORM", 4) != 0 || std::memcmp(data + 8, "FMAP", 4) != 0)
         return fail(MAPERR_READ, "the data does not begin with \"FORM\", a length and \"FMAP\"");
-    return decode_memory(data + kFormHeader, form_total(data + 4));
+    const long long total = form_total(data + 4);
+    return decode_chunks(data + kFormHeader, total, total - kFormHeader, Bound::kForm);
 }
 
 }  // namespace

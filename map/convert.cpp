@@ -86,78 +86,251 @@ int colour_value(const unsigned char *p, int from, int to, Packer &packer) {
     return packer.pack(r, g, b);
 }
 
-// Stores a colour value in the converted layout of `depth`: the machine's
+// Turns a 32-bit value to or from the order that puts its high byte first.
+constexpr uint32_t big_endian(uint32_t v) {
+#ifdef ALLEGRO_LITTLE_ENDIAN
+    return __builtin_bswap32(v);
+#else
+    return v;
+#endif
+}
+
+// Stores a colour value in the converted layout of `Depth`: the machine's
 // 16-bit order, or the value's bytes from the high one down.
+template <int Depth>
+inline unsigned char *store(unsigned char *out, uint32_t c) {
+    if constexpr (Depth == 8) {
+        *out = uint8_t(c);
+    } else if constexpr (Depth == 15 || Depth == 16) {
+        const uint16_t v = uint16_t(c);
+        std::memcpy(out, &v, 2);
+    } else if constexpr (Depth == 24) {
+        out[0] = uint8_t(c >> 16), out[1] = uint8_t(c >> 8), out[2] = uint8_t(c);
+    } else {
+        const uint32_t bytes = big_endian(c & 0xFFFFFF);
+        std::memcpy(out, &bytes, 4);
+    }
+    return out + bytes_per_pixel(Depth);
+}
+
 unsigned char *store_value(unsigned char *out, int depth, int c) {
     switch (depth) {
         case 8:
-            *out = uint8_t(c);
-            return out + 1;
+            return store<8>(out, uint32_t(c));
         case 15:
-        case 16: {
-            const uint16_t v = uint16_t(c);
-            std::memcpy(out, &v, 2);
-            return out + 2;
-        }
+        case 16:
+            return store<16>(out, uint32_t(c));
         case 24:
-            out[0] = uint8_t(c >> 16), out[1] = uint8_t(c >> 8), out[2] = uint8_t(c);
-            return out + 3;
+            return store<24>(out, uint32_t(c));
         case 32:
-            out[0] = 0, out[1] = uint8_t(c >> 16), out[2] = uint8_t(c >> 8), out[3] = uint8_t(c);
-            return out + 4;
+            return store<32>(out, uint32_t(c));
     }
     return out;
 }
 
-// Reads back a colour value stored by store_value.
+// Reads back a colour value stored by store.
+template <int Depth>
+inline uint32_t load(const unsigned char *in) {
+    if constexpr (Depth == 8) {
+        return in[0];
+    } else if constexpr (Depth == 15 || Depth == 16) {
+        uint16_t v;
+        std::memcpy(&v, in, 2);
+        return v;
+    } else if constexpr (Depth == 24) {
+        return uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+    } else {
+        uint32_t bytes;
+        std::memcpy(&bytes, in, 4);
+        return big_endian(bytes) & 0xFFFFFF;
+    }
+}
+
 int load_value(const unsigned char *in, int depth) {
     switch (depth) {
         case 8:
-            return in[0];
+            return int(load<8>(in));
         case 15:
-        case 16: {
-            uint16_t v;
-            std::memcpy(&v, in, 2);
-            return v;
-        }
+        case 16:
+            return int(load<16>(in));
         case 24:
-            return in[0] << 16 | in[1] << 8 | in[2];
+            return int(load<24>(in));
         case 32:
-            return in[1] << 16 | in[2] << 8 | in[3];
+            return int(load<32>(in));
     }
     return 0;
 }
 
-// Writes one row of values straight into a memory bitmap's line.
-void write_row(unsigned char *line, int depth, const unsigned char *in, int width) {
-    const int step = bytes_per_pixel(depth);
+// Writes one row of values straight into a memory bitmap's line, in the
+// bitmap's own pixel layout.
+template <int Depth>
+void write_row(unsigned char *line, const unsigned char *in, int width) {
+    constexpr int step = bytes_per_pixel(Depth);
     for (int x = 0; x < width; ++x, in += step) {
-        const int c = load_value(in, depth);
-        switch (depth) {
-            case 8:
-                line[x] = uint8_t(c);
-                break;
-            case 15:
-            case 16: {
-                const uint16_t v = uint16_t(c);
-                std::memcpy(line + 2 * x, &v, 2);
-                break;
-            }
-            case 24:
+        const uint32_t c = load<Depth>(in);
+        if constexpr (Depth == 8) {
+            line[x] = uint8_t(c);
+        } else if constexpr (Depth == 15 || Depth == 16) {
+            const uint16_t v = uint16_t(c);
+            std::memcpy(line + 2 * x, &v, 2);
+        } else if constexpr (Depth == 24) {
 #ifdef ALLEGRO_LITTLE_ENDIAN
-                line[3 * x] = uint8_t(c), line[3 * x + 1] = uint8_t(c >> 8),
-                         line[3 * x + 2] = uint8_t(c >> 16);
+            line[3 * x] = uint8_t(c), line[3 * x + 1] = uint8_t(c >> 8),
+                     line[3 * x + 2] = uint8_t(c >> 16);
 #else
-                line[3 * x] = uint8_t(c >> 16), line[3 * x + 1] = uint8_t(c >> 8),
-                         line[3 * x + 2] = uint8_t(c);
+            line[3 * x] = uint8_t(c >> 16), line[3 * x + 1] = uint8_t(c >> 8),
+                     line[3 * x + 2] = uint8_t(c);
 #endif
-                break;
-            case 32: {
-                const uint32_t v = uint32_t(c);
-                std::memcpy(line + 4 * x, &v, 4);
-                break;
-            }
+        } else {
+            std::memcpy(line + 4 * x, &c, 4);
         }
+    }
+}
+
+template <int Depth>
+void write_rows(BITMAP *bmp, const unsigned char *&src) {
+    const size_t row_bytes = size_t(bytes_per_pixel(Depth)) * size_t(mapblockwidth);
+    for (int y = 0; y < mapblockheight; ++y, src += row_bytes)
+        write_row<Depth>(bmp->line[y], src, mapblockwidth);
+}
+
+// ---- Conversion to true colour ----
+
+// makecol at 15, 16, 24 and 32 bits packs each component into bits of its
+// own, so a colour value is the OR of one value per component, and each
+// component needs only a table of its possible values.
+struct ComponentTables {
+    uint32_t red[256], green[256], blue[256];
+    explicit ComponentTables(Packer &packer) {
+        for (int v = 0; v < 256; ++v) {
+            red[v] = uint32_t(packer.pack(v, 0, 0));
+            green[v] = uint32_t(packer.pack(0, v, 0));
+            blue[v] = uint32_t(packer.pack(0, 0, v));
+        }
+    }
+    uint32_t colour(int r, int g, int b) const { return red[r] | green[g] | blue[b]; }
+    // Whether each component keeps its bits as a byte of its own: the value
+    // is then the component shifted by 0, 8 or 16.
+    bool bytes_of_their_own() const {
+        return shift_of(red) >= 0 && shift_of(green) >= 0 && shift_of(blue) >= 0;
+    }
+    static int shift_of(const uint32_t (&table)[256]) {
+        for (int shift : {0, 8, 16})
+            if (std::all_of(table, table + 256,
+                            [&](const uint32_t &v) { return v == uint32_t(&v - table) << shift; }))
+                return shift;
+        return -1;
+    }
+};
+
+// Converts 24-bit (first byte red) or 32-bit (second byte red) pixels to
+// the 32-bit stored layout, a zero byte and then the colour value's bytes
+// from the high one down, when each component has a byte of its own: then
+// every stored byte is one of the source's.
+template <int Step, int R, int G, int B>
+void move_bytes(const unsigned char *in, int64_t pixels, unsigned char *out) {
+    constexpr int first = Step == 4 ? 1 : 0;
+    for (int64_t i = 0; i < pixels; ++i, in += Step, out += 4) {
+        const unsigned char component[3] = {in[first], in[first + 1], in[first + 2]};
+        out[0] = 0, out[1] = component[R], out[2] = component[G], out[3] = component[B];
+    }
+}
+
+// Built also for AVX2, chosen when the processor has it: the byte moves
+// then go many pixels at a time.
+__attribute__((target_clones("avx2", "default"))) void move_components(const unsigned char *in,
+                                                                       int64_t pixels, int from,
+                                                                       const ComponentTables &t,
+                                                                       unsigned char *out) {
+    // Stored byte 1 holds the component shifted by 16, byte 3 the one by 0.
+    const bool red_high = ComponentTables::shift_of(t.red) == 16;
+    const bool green_middle = ComponentTables::shift_of(t.green) == 8;
+    if (green_middle && red_high && ComponentTables::shift_of(t.blue) == 0)
+        return from == 24 ? move_bytes<3, 0, 1, 2>(in, pixels, out)
+                          : move_bytes<4, 0, 1, 2>(in, pixels, out);
+    if (green_middle && !red_high && ComponentTables::shift_of(t.blue) == 16)
+        return from == 24 ? move_bytes<3, 2, 1, 0>(in, pixels, out)
+                          : move_bytes<4, 2, 1, 0>(in, pixels, out);
+    const int step = from / 8, first = from / 32;
+    for (int64_t i = 0; i < pixels; ++i, in += step)
+        out = store<32>(out, t.colour(in[first], in[first + 1], in[first + 2]));
+}
+
+// Colour values of 15- and 16-bit source pixels, one small table per
+// component indexed by the component's bits as the file stores them.
+struct PackedTables {
+    uint32_t red[32], green[64], blue[32];
+    PackedTables(const ComponentTables &t, bool six_bit_green) {
+        for (int v = 0; v < 32; ++v) {
+            red[v] = t.red[expand5(v)];
+            blue[v] = t.blue[expand5(v)];
+        }
+        for (int v = 0; v < 64; ++v)
+            green[v] = t.green[six_bit_green ? expand6(v) : expand5(v & 31)];
+    }
+};
+
+// Converts `pixels` source pixels of depth `from` into `out` at the
+// true-colour depth `To`.
+template <int To>
+void convert_true_colour(const unsigned char *in, int64_t pixels, int from, unsigned char *out,
+                         Packer &packer) {
+    const ComponentTables t(packer);
+    switch (from) {
+        case 8: {
+            uint32_t palette[256];
+            palette[0] = uint32_t(packer.pack(255, 0, 255));
+            for (int i = 1; i < 256; ++i)
+                palette[i] = t.colour(mapcmappt[3 * i], mapcmappt[3 * i + 1], mapcmappt[3 * i + 2]);
+            for (int64_t i = 0; i < pixels; ++i) out = store<To>(out, palette[in[i]]);
+            return;
+        }
+        case 15:
+        case 16: {
+            const PackedTables p(t, from == 16);
+            const int red_shift = from == 16 ? 11 : 10, green_mask = from == 16 ? 63 : 31;
+            for (int64_t i = 0; i < pixels; ++i, in += 2) {
+                const unsigned v = unsigned(in[0]) << 8 | in[1];
+                out = store<To>(out, p.red[v >> red_shift & 31] | p.green[v >> 5 & green_mask] |
+                                         p.blue[v & 31]);
+            }
+            return;
+        }
+        case 24:
+        case 32:
+            if (To == 32 && t.bytes_of_their_own())
+                return move_components(in, pixels, from, t, out);
+            for (int64_t i = 0, step = from / 8, first = from / 32; i < pixels; ++i, in += step)
+                out = store<To>(out, t.colour(in[first], in[first + 1], in[first + 2]));
+            return;
+    }
+    // Pixels of an unknown depth are not read and all become 0.
+    for (int64_t i = 0; i < pixels; ++i) out = store<To>(out, 0);
+}
+
+// Converts every pixel through colour_value: the 8-bit screen, where
+// makecol searches the palette.
+void convert_to_8_bits(const unsigned char *in, int64_t pixels, int from, unsigned char *out,
+                       Packer &packer) {
+    const int in_step = known_depth(from) ? bytes_per_pixel(from) : 0;
+    for (int64_t i = 0; i < pixels; ++i, in += in_step)
+        out = store_value(out, 8, colour_value(in, from, 8, packer));
+}
+
+void convert(const unsigned char *in, int64_t pixels, int from, int to, unsigned char *out) {
+    // A map without graphics may also lack the palette.
+    if (pixels <= 0) return;
+    Packer packer(to);
+    switch (to) {
+        case 8:
+            return convert_to_8_bits(in, pixels, from, out, packer);
+        case 15:
+        case 16:
+            return convert_true_colour<16>(in, pixels, from, out, packer);
+        case 24:
+            return convert_true_colour<24>(in, pixels, from, out, packer);
+        case 32:
+            return convert_true_colour<32>(in, pixels, from, out, packer);
     }
 }
 
@@ -230,14 +403,25 @@ MAPGFX bitmap_of(MAPGFX g, bool optional) {
 
 }  // namespace
 
-void tilemap::fill_bitmap(BITMAP *bmp, const unsigned char *&src) {
+// Built also for AVX2: at 32 bits each pixel's bytes are reversed, which
+// then goes many pixels at a time.
+__attribute__((target_clones("avx2", "default"))) void tilemap::fill_bitmap(
+    BITMAP *bmp, const unsigned char *&src) {
     const int depth = mapdepth;
     if (!known_depth(depth)) return;
     const int step = bytes_per_pixel(depth);
     if (is_memory_bitmap(bmp) && bitmap_color_depth(bmp) == depth) {
-        for (int y = 0; y < mapblockheight; ++y, src += step * mapblockwidth)
-            write_row(bmp->line[y], depth, src, mapblockwidth);
-        return;
+        switch (depth) {
+            case 8:
+                return write_rows<8>(bmp, src);
+            case 15:
+            case 16:
+                return write_rows<16>(bmp, src);
+            case 24:
+                return write_rows<24>(bmp, src);
+            case 32:
+                return write_rows<32>(bmp, src);
+        }
     }
     for (int y = 0; y < mapblockheight; ++y)
         for (int x = 0; x < mapblockwidth; ++x, src += step)
@@ -274,18 +458,14 @@ int MapRelocate(void) {
         return fail(MAPERR_OUTOFMEM, "no memory for %zu bytes of converted graphics", size);
     }
     try {
-        Packer packer(to);
-        const unsigned char *in = mapblockgfxpt;
-        unsigned char *out = converted.get();
-        const int in_step = known_depth(from) ? bytes_per_pixel(from) : 0;
-        for (int64_t i = 0; i < pixels; ++i, in += in_step)
-            out = store_value(out, to, colour_value(in, from, to, packer));
+        convert(decoded_graphics(), pixels, from, to, converted.get());
     } catch (const std::bad_alloc &) {
         MapFreeMem();
         return fail(MAPERR_OUTOFMEM, "no memory for the colour table");
     }
     std::free(mapblockgfxpt);
     mapblockgfxpt = converted.release();
+    extents.lent_gfx = nullptr;
     extents.gfx_bytes = size;
     mapdepth = short(to);
     return MapRelocate2();

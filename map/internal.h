@@ -20,8 +20,32 @@ struct Extents {
     int sequence = 0;  // entries in mapanimseqpt
     int anims = 0;     // records in mapanimstrpt, the terminator included
     size_t layer_cells[MAP_LAYERS] = {};
+    // The graphics chunk's pixels where the chunk loop lent them (see
+    // LendGraphics), in place of a copy in mapblockgfxpt.
+    const unsigned char *lent_gfx = nullptr;
 };
 extern Extents extents;
+
+// While alive, the graphics decoders keep a pointer to their chunk's pixels
+// instead of copying them: the chunk loop holds the whole image until the
+// conversion has read them, and converting where they lie saves a copy of
+// the largest chunk.
+class LendGraphics {
+  public:
+    LendGraphics() { lending = true; }
+    ~LendGraphics() {
+        lending = false;
+        extents.lent_gfx = nullptr;
+    }
+    LendGraphics(const LendGraphics &) = delete;
+    LendGraphics &operator=(const LendGraphics &) = delete;
+    static inline bool lending = false;
+};
+
+// The graphics as decoded: lent or copied.
+inline const unsigned char *decoded_graphics() {
+    return mapblockgfxpt ? mapblockgfxpt : extents.lent_gfx;
+}
 
 // ---- Errors ----
 

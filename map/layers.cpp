@@ -1,4 +1,7 @@
 // Decoding of the layer chunks "BODY" and "LYR1" to "LYR7".
+#include <algorithm>
+#include <cstring>
+
 #include "internal.h"
 
 using namespace tilemap;
@@ -16,11 +19,31 @@ class ShortReader {
         --left_;
         return true;
     }
+    // Writes the next `n` shorts to `out`, or returns false when fewer are left.
+    bool copy(short *out, uint32_t n) {
+        if (n > left_) return false;
+        if (mapislsb)
+            for (uint32_t i = 0; i < n; ++i) out[i] = short(p_[2 * i + 1] << 8 | p_[2 * i]);
+        else
+            for (uint32_t i = 0; i < n; ++i) out[i] = short(p_[2 * i] << 8 | p_[2 * i + 1]);
+        p_ += 2 * size_t(n);
+        left_ -= n;
+        return true;
+    }
 
   private:
     const unsigned char *p_;
     uint32_t left_;
 };
+
+// Copies `count` cells, one at a time in effect, from `distance` cells
+// before `to` (an overlapping source repeats its pattern).
+void copy_back(short *to, int distance, int count) {
+    const short *from = to - distance;
+    if (distance == 1) return std::fill(to, to + count, from[0]);
+    if (distance >= count) return void(std::memcpy(to, from, sizeof(short) * size_t(count)));
+    for (int i = 0; i < count; ++i) to[i] = from[i];
+}
 
 int cut_short(size_t done, size_t cells) {
     return fail(MAPERR_READ, "the body ends after %zu of %zu cells", done, cells);
@@ -51,19 +74,20 @@ int decode_runs(ShortReader in, short *cells, int width, int height) {
                 return fail(MAPERR_READ, "a run of %d cells in row %d passes the row's end", count,
                             row);
             if (control > 0) {
-                for (int i = 0; i < count; ++i, ++at) {
-                    if (!in.next(value)) return cut_short(at, size_t(width) * height);
-                    cells[at] = short(value);
-                }
+                if (!in.copy(cells + at, uint32_t(count)))
+                    return cut_short(at, size_t(width) * height);
             } else {
                 if (!in.next(value)) return cut_short(at, size_t(width) * height);
                 if (copies && (value >= 0 || size_t(-value) > at))
                     return fail(MAPERR_READ,
                                 "a copy from %d cells back in row %d, where %zu cells are written",
                                 -value, row, at);
-                for (int i = 0; i < count; ++i, ++at)
-                    cells[at] = copies ? cells[at + value] : short(value);
+                if (copies)
+                    copy_back(cells + at, -value, count);
+                else
+                    std::fill(cells + at, cells + at + count, short(value));
             }
+            at += size_t(count);
             filled += count;
         }
     }

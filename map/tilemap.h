@@ -117,7 +117,7 @@ extern char mapnovctext[MAP_NOVC_TEXT_SIZE]; /* graphics kept out of video memor
 /* Load bookkeeping. */
 extern int maperror;        /* MAPERR_* of the last load */
 extern int mapgfxinbitmaps; /* 0 nothing loaded yet, 1 video bitmaps, 2 memory bitmaps */
-extern PACKFILE *mapfilept; /* the file during a file load, null otherwise */
+extern PACKFILE *mapfilept; /* a packed file during its load, null otherwise */
 extern int mapblocksinvidmem, mapblocksinsysmem; /* bitmaps made of each kind */
 
 /* ---- Loading ---------------------------------------------------------- */
@@ -131,17 +131,20 @@ extern int mapblocksinvidmem, mapblocksinsysmem; /* bitmaps made of each kind */
  *                   again in the G block bitmaps;
  *   records         N * sizeof(BLOCKREC) + (A + 1) * sizeof(ANIMREC) + S * 4;
  *   palette         768 bytes when the map has one.
- * While it loads, the chunk being decoded is also held (a file's chunk is
- * read into memory whole), and the conversion holds the file's graphics and
- * the converted ones at once.  Declared sizes never obtain memory that the
- * data does not back: a plain layer needs 2 bytes a cell in the file, a run
+ * While it loads, a plain file is mapped into memory whole (read-only,
+ * shared with the system's file cache) and decoded in place; an Allegro
+ * packed file is read a chunk at a time, each chunk whole.  The conversion
+ * reads the file's graphics where they lie and holds the converted ones.  Declared sizes never
+ * obtain memory that the data does not back: a plain layer needs 2 bytes a cell in the file, a run
  * layer at least 4 bytes a row, graphics at least a byte a pixel.  When
  * memory runs out the load fails with MAPERR_OUTOFMEM (MAPERR_BITMAP for a
  * block bitmap) and holds nothing. */
 
 /* Load the FMP file `name` (Allegro packed or plain) with memory bitmaps.
  * If the file cannot be opened or is no FMP container, the previous map is
- * left loaded and usable; from then on it is replaced or, on failure, gone. */
+ * left loaded and usable; from then on it is replaced or, on failure, gone.
+ * A plain file must not be shortened by another program during the load
+ * (it is mapped into memory). */
 int MapLoad(const char *name);
 /* As MapLoad, with block bitmaps in video memory where a graphics mode is set
  * and the "NOVC" list does not keep them out; memory bitmaps otherwise. */

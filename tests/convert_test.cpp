@@ -270,6 +270,80 @@ TEST_P(ConvertDepthTest, PixelsBufferAndBitmapsFollowTheColourRules) {
 INSTANTIATE_TEST_SUITE_P(AllDepths, ConvertDepthTest, ::testing::ValuesIn(AllDepthCases()),
                          DepthCaseName);
 
+// ---- Every source value on every true-colour screen ----------------------------
+
+// The conversion to true colour looks colours up in tables per component;
+// these cases hold every value each table has: every 16-bit pixel of the
+// 15- and 16-bit forms, every palette index, and every byte value in each
+// component position of the 24- and 32-bit forms.
+fmp::Bytes every_value(int depth) {
+    fmp::Bytes out;
+    switch (depth) {
+        case 8:
+            for (int i = 0; i < 256; ++i) out.push_back(std::uint8_t(i));
+            break;
+        case 15:
+        case 16:
+            for (int v = 0; v < 65536; ++v) fmp::put16(out, v, false);
+            break;
+        case 24:
+        case 32:
+            // v -> 7v + 3 and v -> 13v + 5 (mod 256) reach every byte value.
+            for (int v = 0; v < 256; ++v) {
+                if (depth == 32) out.push_back(std::uint8_t(255 - v));
+                out.push_back(std::uint8_t(v));
+                out.push_back(std::uint8_t(7 * v + 3));
+                out.push_back(std::uint8_t(13 * v + 5));
+            }
+            break;
+    }
+    return out;
+}
+
+class ConvertEveryValueTest : public ConvertTest,
+                              public ::testing::WithParamInterface<DepthCase> {};
+
+TEST_P(ConvertEveryValueTest, MatchesMakecolOfTheExpandedComponents) {
+    const DepthCase &p = GetParam();
+    const FakeScreen fake(p.screen, p.layout);
+    const fmp::Bytes gfx = every_value(p.source);
+    const int in_step = bytes_per_pixel(p.source), out_step = bytes_per_pixel(p.screen);
+    const int pixels = int(gfx.size()) / in_step;
+    const std::vector<fmp::Rgb> pal = test_palette();
+    fmp::Map m = graphics_map(p.source, gfx, 1);
+    m.header.block_width = 256;
+    m.header.block_height = pixels / 256;
+    if (p.source == 8) m.palette = pal;
+    const fmp::Bytes file = m.build();
+    ASSERT_EQ(MapDecode(file.data()), 0) << MapErrorText();
+    ASSERT_NE(abmTiles, nullptr);
+    ASSERT_NE(abmTiles[0], nullptr);
+
+    int wrong = 0;
+    for (int i = 0; i < pixels; ++i) {
+        const int c = expected_value(meaning_of(p.source, gfx.data() + i * in_step), p.screen, pal);
+        const std::vector<std::uint8_t> got(mapblockgfxpt + i * out_step,
+                                            mapblockgfxpt + (i + 1) * out_step);
+        const int shown = getpixel(abmTiles[0], i % 256, i / 256);
+        if (shown == c && got == stored_bytes(c, p.screen)) continue;
+        if (++wrong <= 5)
+            ADD_FAILURE() << "pixel " << i << ": want " << c << ", the bitmap shows " << shown;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+std::vector<DepthCase> TrueColourCases() {
+    std::vector<DepthCase> cases;
+    for (int source : {8, 15, 16, 24, 32})
+        for (int screen : {15, 16, 24, 32})
+            for (Layout layout : {Layout::kRedHigh, Layout::kRedLow})
+                cases.push_back({source, screen, layout});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryValue, ConvertEveryValueTest, ::testing::ValuesIn(TrueColourCases()),
+                         DepthCaseName);
+
 // ---- Worked values of the 16-bit forms ----------------------------------------
 
 TEST_F(ConvertTest, SixteenBitFormsExpandToKnownComponents) {

@@ -626,6 +626,7 @@ TEST_P(DrawTest, MapWithoutGraphicsDrawsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, DrawTest,
                          ::testing::Values(DepthCase{32, Layout::kRedHigh},
+                                           DepthCase{24, Layout::kRedLow},
                                            DepthCase{16, Layout::kRedLow},
                                            DepthCase{8, Layout::kRedHigh}),
                          [](const ::testing::TestParamInfo<DepthCase> &info) {

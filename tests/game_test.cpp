@@ -1211,4 +1211,38 @@ TEST_F(StartupTest, ReleaseDestroysEachBitmapOnceAndASecondReleaseNothing) {
     ExpectNothingHeld();
 }
 
+// ---- Presenting ------------------------------------------------------------
+
+// Each case changes one pixel in some rows of the frame; only those rows
+// reach the destination, and whole.
+TEST(PresentChangesTest, CopiesTheRowsThatDifferAndRecordsThem) {
+    const FakeScreen fake(32);
+    constexpr int kW = 8, kH = 6;
+    const std::vector<std::vector<int>> cases = {{}, {0}, {kH - 1}, {1, 2, 4}, {0, 1, 2, 3, 4, 5}};
+    const int old_colour = makecol(10, 20, 30), new_colour = makecol(200, 100, 50);
+    const int untouched = makecol(1, 2, 3);
+    for (const std::vector<int> &changed : cases) {
+        SCOPED_TRACE(::testing::PrintToString(changed));
+        BITMAP *frame = create_bitmap(kW, kH), *shown = create_bitmap(kW, kH),
+               *dest = create_bitmap(kW, kH);
+        clear_to_color(shown, old_colour);
+        blit(shown, frame, 0, 0, 0, 0, kW, kH);
+        for (int y : changed) putpixel(frame, (3 * y) % kW, y, new_colour);
+        clear_to_color(dest, untouched);
+
+        present_changes(frame, shown, dest);
+        for (int y = 0; y < kH; ++y) {
+            const bool is_changed = std::count(changed.begin(), changed.end(), y) > 0;
+            for (int x = 0; x < kW; ++x) {
+                EXPECT_EQ(getpixel(dest, x, y), is_changed ? getpixel(frame, x, y) : untouched)
+                    << "x " << x << " y " << y;
+                EXPECT_EQ(getpixel(shown, x, y), getpixel(frame, x, y)) << "x " << x << " y " << y;
+            }
+        }
+        destroy_bitmap(frame);
+        destroy_bitmap(shown);
+        destroy_bitmap(dest);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,221 @@
+// Loading large maps from a file, beside reading the same file into memory
+// and copying it once; load time at two map sizes a factor 4 apart; and the
+// conversion cost per pixel for every source depth on a 32-bit and a 16-bit
+// screen.
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "fmpwriter.h"
+#include "ratio_reporter.h"
+#include "tilemap.h"
+
+namespace {
+
+constexpr int kBlock = 32;
+
+// `count` graphics of 32 x 32 pixels at `depth`, each with a few pixels of
+// the mask colour.
+fmp::Bytes graphics_body(int depth, int count) {
+    if (depth == 8) {
+        std::vector<std::vector<uint8_t>> indices(static_cast<size_t>(count));
+        for (int g = 0; g < count; ++g)
+            for (int i = 0; i < kBlock * kBlock; ++i) indices[size_t(g)].push_back(uint8_t(g + i));
+        return fmp::graphics8(indices);
+    }
+    std::vector<std::vector<fmp::Rgb>> pictures(static_cast<size_t>(count));
+    for (int g = 0; g < count; ++g)
+        for (int i = 0; i < kBlock * kBlock; ++i)
+            pictures[size_t(g)].push_back(
+                i % 11 == 0 ? fmp::Rgb{255, 0, 255}
+                            : fmp::Rgb{uint8_t(g), uint8_t(i * 3), uint8_t(i >> 2)});
+    return fmp::graphics(depth, pictures);
+}
+
+// A map of `side` x `side` cells in 8 layers and `graphics` graphics of
+// 32 x 32 pixels, one block record per graphic.  The cells mix stretches of
+// one block (floors, sky) with varied ones, so that the run encodings find
+// repeats, copies and literals.
+fmp::Map make_map(int side, int graphics, int map_type, int depth) {
+    fmp::Map m;
+    m.header.map_type = map_type;
+    m.header.width = m.header.height = side;
+    m.header.block_width = m.header.block_height = kBlock;
+    m.header.depth = depth;
+    if (depth == 8) {
+        for (int i = 0; i < 256; ++i)
+            m.palette.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i * 5)});
+    }
+    for (int g = 0; g < graphics; ++g) {
+        fmp::Block block;
+        block.bg = g;
+        block.fg = g % 3 == 0 ? (g + 1) % graphics : 0;
+        m.blocks.push_back(block);
+    }
+    m.gfx = graphics_body(depth, graphics);
+    for (int layer = 0; layer < 8; ++layer)
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const bool plain = (x / 16 + y / 4 + layer) % 3 == 0;
+                m.layers[layer].push_back(plain ? layer : (x * 7 + y * 13 + layer) % graphics);
+            }
+    return m;
+}
+
+// A map file written once per process, removed at exit.
+class MapFile {
+  public:
+    MapFile(const std::string &tag, const fmp::Bytes &bytes)
+        : path_(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                "/load_bench_" + std::to_string(getpid()) + "_" + tag + ".fmp"),
+          size_(bytes.size()) {
+        if (!fmp::write_file(path_, bytes)) {
+            std::fprintf(stderr, "cannot write %s\n", path_.c_str());
+            std::exit(1);
+        }
+    }
+    ~MapFile() { std::remove(path_.c_str()); }
+    const char *path() const { return path_.c_str(); }
+    size_t size() const { return size_; }
+
+  private:
+    std::string path_;
+    size_t size_;
+};
+
+// Large maps: 256 x 256 cells, 2048 graphics; the small one a quarter of
+// both.
+const MapFile &large(int map_type) {
+    static const MapFile type2("large2", make_map(256, 2048, 2, 24).build());
+    static const MapFile type3("large3", make_map(256, 2048, 3, 24).build());
+    return map_type == 2 ? type2 : type3;
+}
+const MapFile &small(int map_type) {
+    static const MapFile type2("small2", make_map(128, 512, 2, 24).build());
+    static const MapFile type3("small3", make_map(128, 512, 3, 24).build());
+    return map_type == 2 ? type2 : type3;
+}
+
+// The reference: the whole file read into memory and copied once.
+void read_and_copy(const MapFile &file) {
+    std::vector<unsigned char> data(file.size()), copy(file.size());
+    std::FILE *f = std::fopen(file.path(), "rb");
+    if (!f || std::fread(data.data(), 1, data.size(), f) != data.size()) std::abort();
+    std::fclose(f);
+    std::memcpy(copy.data(), data.data(), data.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+}
+
+void load(const MapFile &file) {
+    if (MapLoad(file.path()) != 0) {
+        std::fprintf(stderr, "cannot load %s: %s\n", file.path(), MapErrorText());
+        std::exit(1);
+    }
+    benchmark::DoNotOptimize(mappt);
+    MapFreeMem();
+}
+
+void ReadAndCopy(benchmark::State &state) {
+    const MapFile &file = large(int(state.range(0)));
+    for (auto _ : state) read_and_copy(file);
+}
+void Load(benchmark::State &state) {
+    const MapFile &file = large(int(state.range(0)));
+    for (auto _ : state) load(file);
+}
+void LoadQuarter(benchmark::State &state) {
+    const MapFile &file = small(int(state.range(0)));
+    for (auto _ : state) load(file);
+}
+
+double cpu_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The large map and the quarter one loaded in turn, each pass timed on its
+// own: both see the same machine and the same state of the memory
+// allocator, which separate benchmarks on a shared machine do not.  The
+// counter "growth" is the large map's time over the quarter's.
+void Growth(benchmark::State &state) {
+    const MapFile &big = large(int(state.range(0))), &quarter = small(int(state.range(0)));
+    double big_seconds = 0, quarter_seconds = 0;
+    for (auto _ : state) {
+        const double t0 = cpu_seconds();
+        load(big);
+        const double t1 = cpu_seconds();
+        load(quarter);
+        big_seconds += t1 - t0;
+        quarter_seconds += cpu_seconds() - t1;
+    }
+    state.counters["growth"] = big_seconds / quarter_seconds;
+}
+
+// Conversion: a map that is nearly all graphics (a 1 x 1 layer), decoded
+// from memory, so that the figure per pixel is the conversion's.
+void Convert(benchmark::State &state) {
+    const int from = int(state.range(0)), to = int(state.range(1));
+    constexpr int kGraphics = 512;
+    fmp::Map m = make_map(1, kGraphics, 1, from);
+    const fmp::Bytes bytes = m.build();
+    BITMAP *const saved = screen;
+    set_color_depth(to);
+    screen = create_bitmap(64, 64);
+    for (auto _ : state) {
+        if (MapDecode(bytes.data()) != 0) {
+            state.SkipWithError(MapErrorText());
+            break;
+        }
+        MapFreeMem();
+    }
+    destroy_bitmap(screen);
+    screen = saved;
+    set_color_depth(32);
+    state.SetItemsProcessed(state.iterations() * int64_t(kGraphics) * kBlock * kBlock);
+}
+
+BENCHMARK(ReadAndCopy)->ArgName("type")->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Load)->ArgName("type")->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadQuarter)->ArgName("type")->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Growth)->ArgName("type")->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Convert)
+    ->ArgNames({"from", "screen"})
+    ->ArgsProduct({{8, 15, 16, 24, 32}, {32, 16}})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 1;
+    set_color_depth(32);
+    screen = create_bitmap(640, 480);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios({{"Load/type:2", "ReadAndCopy/type:2", 4},
+                           {"Load/type:3", "ReadAndCopy/type:3", 4},
+                           {"Load/type:2", "LoadQuarter/type:2"},
+                           {"Load/type:3", "LoadQuarter/type:3"}});
+    reporter.print_counters(
+        {{"Growth/type:2", "growth", 4.4, 3.6}, {"Growth/type:3", "growth", 4.4, 3.6}});
+    std::vector<std::string> conversions;
+    for (int to : {32, 16})
+        for (int from : {8, 15, 16, 24, 32})
+            conversions.push_back("Convert/from:" + std::to_string(from) +
+                                  "/screen:" + std::to_string(to));
+    reporter.print_per_item(conversions, "pixel");
+    destroy_bitmap(screen);
+    screen = nullptr;
+    benchmark::Shutdown();
+    return 0;
+}
