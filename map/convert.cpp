@@ -404,8 +404,9 @@ MAPGFX bitmap_of(MAPGFX g, bool optional) {
 }  // namespace
 
 // Built also for AVX2: at 32 bits each pixel's bytes are reversed, which
-// then goes many pixels at a time.
-__attribute__((target_clones("avx2", "default"))) void tilemap::fill_bitmap(
+// then goes many pixels at a time.  Kept apart from fill_bitmap, which other
+// files call: clang resolves the clones only within this file.
+__attribute__((target_clones("avx2", "default"))) static void fill_pixels(
     BITMAP *bmp, const unsigned char *&src) {
     const int depth = mapdepth;
     if (!known_depth(depth)) return;
@@ -426,6 +427,10 @@ __attribute__((target_clones("avx2", "default"))) void tilemap::fill_bitmap(
     for (int y = 0; y < mapblockheight; ++y)
         for (int x = 0; x < mapblockwidth; ++x, src += step)
             putpixel(bmp, x, y, load_value(src, depth));
+}
+
+void tilemap::fill_bitmap(BITMAP *bmp, const unsigned char *&src) {
+    fill_pixels(bmp, src);
 }
 
 int MapRelocate(void) {
