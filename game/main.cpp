@@ -63,14 +63,14 @@ void show_pass() {
     release_screen();
 }
 
-}  // namespace
-
 void shut_down() {
     if (shown) destroy_bitmap(shown);
     shown = nullptr;
     release_game_data();
     allegro_exit();
 }
+
+}  // namespace
 
 int main() {
     if (start_up() != 0) {

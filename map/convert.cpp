@@ -53,15 +53,13 @@ constexpr int expand6(int v) {
     return v << 2 | v >> 4;
 }
 
-// The colour value of one source pixel of depth `from` at depth `to`.
-int colour_value(const unsigned char *p, int from, int to, Packer &packer) {
+// The 8-bit colour value of one source pixel of depth `from`: 8-bit pixels
+// keep their index.
+int value_at_8_bits(const unsigned char *p, int from, Packer &packer) {
     int r, g, b;
     switch (from) {
         case 8:
-            if (to == 8) return p[0];
-            if (p[0] == 0) return packer.pack(255, 0, 255);
-            return packer.pack(mapcmappt[3 * p[0]], mapcmappt[3 * p[0] + 1],
-                               mapcmappt[3 * p[0] + 2]);
+            return p[0];
         case 15: {
             const int v = p[0] << 8 | p[1];
             r = expand5(v >> 10 & 31), g = expand5(v >> 5 & 31), b = expand5(v & 31);
@@ -82,7 +80,7 @@ int colour_value(const unsigned char *p, int from, int to, Packer &packer) {
             return 0;
     }
     // On 8-bit screens the mask colour is index 0, which makecol never picks.
-    if (to == 8 && r == 255 && g == 0 && b == 255) return 0;
+    if (r == 255 && g == 0 && b == 255) return 0;
     return packer.pack(r, g, b);
 }
 
@@ -99,9 +97,7 @@ constexpr uint32_t big_endian(uint32_t v) {
 // 16-bit order, or the value's bytes from the high one down.
 template <int Depth>
 inline unsigned char *store(unsigned char *out, uint32_t c) {
-    if constexpr (Depth == 8) {
-        *out = uint8_t(c);
-    } else if constexpr (Depth == 15 || Depth == 16) {
+    if constexpr (Depth == 15 || Depth == 16) {
         const uint16_t v = uint16_t(c);
         std::memcpy(out, &v, 2);
     } else if constexpr (Depth == 24) {
@@ -111,21 +107,6 @@ inline unsigned char *store(unsigned char *out, uint32_t c) {
         std::memcpy(out, &bytes, 4);
     }
     return out + bytes_per_pixel(Depth);
-}
-
-unsigned char *store_value(unsigned char *out, int depth, int c) {
-    switch (depth) {
-        case 8:
-            return store<8>(out, uint32_t(c));
-        case 15:
-        case 16:
-            return store<16>(out, uint32_t(c));
-        case 24:
-            return store<24>(out, uint32_t(c));
-        case 32:
-            return store<32>(out, uint32_t(c));
-    }
-    return out;
 }
 
 // Reads back a colour value stored by store.
@@ -209,11 +190,8 @@ struct ComponentTables {
         }
     }
     uint32_t colour(int r, int g, int b) const { return red[r] | green[g] | blue[b]; }
-    // Whether each component keeps its bits as a byte of its own: the value
-    // is then the component shifted by 0, 8 or 16.
-    bool bytes_of_their_own() const {
-        return shift_of(red) >= 0 && shift_of(green) >= 0 && shift_of(blue) >= 0;
-    }
+    // 0, 8 or 16 when the component keeps its bits as a byte of its own,
+    // shifted that far; -1 otherwise.
     static int shift_of(const uint32_t (&table)[256]) {
         for (int shift : {0, 8, 16})
             if (std::all_of(table, table + 256,
@@ -236,24 +214,27 @@ void move_bytes(const unsigned char *in, int64_t pixels, unsigned char *out) {
     }
 }
 
+// Converts 24- or 32-bit pixels to the 32-bit layout by moving bytes, when
+// the layout is one of Allegro's two (red, green and blue each a byte of
+// its own, red or blue highest); false, converting nothing, otherwise.
 // Built also for AVX2, chosen when the processor has it: the byte moves
 // then go many pixels at a time.
-__attribute__((target_clones("avx2", "default"))) void move_components(const unsigned char *in,
+__attribute__((target_clones("avx2", "default"))) bool move_components(const unsigned char *in,
                                                                        int64_t pixels, int from,
                                                                        const ComponentTables &t,
                                                                        unsigned char *out) {
     // Stored byte 1 holds the component shifted by 16, byte 3 the one by 0.
-    const bool red_high = ComponentTables::shift_of(t.red) == 16;
-    const bool green_middle = ComponentTables::shift_of(t.green) == 8;
-    if (green_middle && red_high && ComponentTables::shift_of(t.blue) == 0)
-        return from == 24 ? move_bytes<3, 0, 1, 2>(in, pixels, out)
-                          : move_bytes<4, 0, 1, 2>(in, pixels, out);
-    if (green_middle && !red_high && ComponentTables::shift_of(t.blue) == 16)
-        return from == 24 ? move_bytes<3, 2, 1, 0>(in, pixels, out)
-                          : move_bytes<4, 2, 1, 0>(in, pixels, out);
-    const int step = from / 8, first = from / 32;
-    for (int64_t i = 0; i < pixels; ++i, in += step)
-        out = store<32>(out, t.colour(in[first], in[first + 1], in[first + 2]));
+    if (ComponentTables::shift_of(t.green) != 8) return false;
+    const int red = ComponentTables::shift_of(t.red), blue = ComponentTables::shift_of(t.blue);
+    if (red == 16 && blue == 0)
+        from == 24 ? move_bytes<3, 0, 1, 2>(in, pixels, out)
+                   : move_bytes<4, 0, 1, 2>(in, pixels, out);
+    else if (red == 0 && blue == 16)
+        from == 24 ? move_bytes<3, 2, 1, 0>(in, pixels, out)
+                   : move_bytes<4, 2, 1, 0>(in, pixels, out);
+    else
+        return false;
+    return true;
 }
 
 // Colour values of 15- and 16-bit source pixels, one small table per
@@ -298,8 +279,7 @@ void convert_true_colour(const unsigned char *in, int64_t pixels, int from, unsi
         }
         case 24:
         case 32:
-            if (To == 32 && t.bytes_of_their_own())
-                return move_components(in, pixels, from, t, out);
+            if (To == 32 && move_components(in, pixels, from, t, out)) return;
             for (int64_t i = 0, step = from / 8, first = from / 32; i < pixels; ++i, in += step)
                 out = store<To>(out, t.colour(in[first], in[first + 1], in[first + 2]));
             return;
@@ -308,13 +288,13 @@ void convert_true_colour(const unsigned char *in, int64_t pixels, int from, unsi
     for (int64_t i = 0; i < pixels; ++i) out = store<To>(out, 0);
 }
 
-// Converts every pixel through colour_value: the 8-bit screen, where
+// Converts every pixel through value_at_8_bits: the 8-bit screen, where
 // makecol searches the palette.
 void convert_to_8_bits(const unsigned char *in, int64_t pixels, int from, unsigned char *out,
                        Packer &packer) {
     const int in_step = known_depth(from) ? bytes_per_pixel(from) : 0;
     for (int64_t i = 0; i < pixels; ++i, in += in_step)
-        out = store_value(out, 8, colour_value(in, from, 8, packer));
+        *out++ = uint8_t(value_at_8_bits(in, from, packer));
 }
 
 void convert(const unsigned char *in, int64_t pixels, int from, int to, unsigned char *out) {

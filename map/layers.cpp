@@ -19,16 +19,17 @@ class ShortReader {
         --left_;
         return true;
     }
-    // Writes the next `n` shorts to `out`, or returns false when fewer are left.
-    bool copy(short *out, uint32_t n) {
-        if (n > left_) return false;
+    // Writes the next `n` shorts, or as many as are left, to `out`; returns
+    // how many it wrote.
+    uint32_t copy(short *out, uint32_t n) {
+        n = std::min(n, left_);
         if (mapislsb)
             for (uint32_t i = 0; i < n; ++i) out[i] = short(p_[2 * i + 1] << 8 | p_[2 * i]);
         else
             for (uint32_t i = 0; i < n; ++i) out[i] = short(p_[2 * i] << 8 | p_[2 * i + 1]);
         p_ += 2 * size_t(n);
         left_ -= n;
-        return true;
+        return n;
     }
 
   private:
@@ -74,8 +75,9 @@ int decode_runs(ShortReader in, short *cells, int width, int height) {
                 return fail(MAPERR_READ, "a run of %d cells in row %d passes the row's end", count,
                             row);
             if (control > 0) {
-                if (!in.copy(cells + at, uint32_t(count)))
-                    return cut_short(at, size_t(width) * height);
+                if (const uint32_t got = in.copy(cells + at, uint32_t(count));
+                    got < uint32_t(count))
+                    return cut_short(at + got, size_t(width) * height);
             } else {
                 if (!in.next(value)) return cut_short(at, size_t(width) * height);
                 if (copies && (value >= 0 || size_t(-value) > at))
