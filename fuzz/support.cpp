@@ -99,7 +99,9 @@ void check_cells() {
 }  // namespace
 
 void check_loaded(bool just_loaded) {
-    if (maperror != MAPERR_NONE || *MapErrorText()) broken("a load that succeeded left an error");
+    if (maperror != MAPERR_NONE) broken("a load that succeeded left an error code");
+    // Calls after the load may have failed since, each with its reason.
+    if (just_loaded && *MapErrorText()) broken("a load that succeeded left an error text");
     if (just_loaded && mappt != mapmappt[0]) broken("layer 0 is not current after a load");
     check_records();
     check_cells();

@@ -39,8 +39,8 @@ int decode_bytes(const uint8_t *data, size_t size,
 
 // After a load that succeeded (and anything done with the map since): every
 // cell of every layer names a block record, every record's bitmaps are
-// abmTiles entries, no error is set.  Right after the load
-// (`just_loaded`), layer 0 is also the current layer.
+// abmTiles entries, maperror is 0.  Right after the load (`just_loaded`),
+// layer 0 is also the current layer and MapErrorText is empty.
 void check_loaded(bool just_loaded = true);
 // After a load that failed: an error code and text, and nothing left loaded.
 void check_released();

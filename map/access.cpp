@@ -60,12 +60,36 @@ Cell covering_cell(int64_t x, int64_t y) {
 }
 
 short *cell_at(int column, int row) {
-    return maparraypt ? &maparraypt[row][column] : &mappt[column + row * mapwidth];
+    return maparraypt ? &maparraypt[row][column] : &mappt[column + size_t(row) * mapwidth];
+}
+
+// Whether cell (column, row) of the current layer of a loaded map exists.
+bool has_cell(int column, int row) {
+    return map_loaded() && mappt && column >= 0 && row >= 0 && column < mapwidth && row < mapheight;
 }
 
 bool inside_in_pixels(int x, int y) {
-    return mappt && x >= 0 && y >= 0 && int64_t(x) < int64_t(mapwidth) * mapblockwidth &&
+    return map_loaded() && mappt && x >= 0 && y >= 0 &&
+           int64_t(x) < int64_t(mapwidth) * mapblockwidth &&
            int64_t(y) < int64_t(mapheight) * mapblockheight;
+}
+
+// Stores `value` in a cell when it names a block record or an animation.
+void set_cell(short *cell, int value) {
+    const short v = short(value);
+    if (find_bad_cell(&v, 1) == 0)
+        explain(
+            "cell value %d names no block or animation: the map has %d block records and %d "
+            "animation records",
+            v, extents.blocks, animation_count());
+    else
+        *cell = v;
+}
+
+int current_layer() {
+    for (int i = 0; i < MAP_LAYERS; ++i)
+        if (mappt && mappt == mapmappt[i]) return i;
+    return -1;
 }
 
 }  // namespace
@@ -116,41 +140,55 @@ BLOCKREC *MapGetBlockInPixels(int x, int y) {
 }
 
 void MapSetBlockInPixels(int x, int y, int value) {
-    if (inside_in_pixels(x, y)) *cell_at(MapGetXOffset(x, y), MapGetYOffset(x, y)) = short(value);
+    if (inside_in_pixels(x, y)) set_cell(cell_at(MapGetXOffset(x, y), MapGetYOffset(x, y)), value);
 }
 
 BLOCKREC *MapGetBlock(int column, int row) {
-    return resolve_cell(*cell_at(column, row));
+    return has_cell(column, row) ? resolve_cell(*cell_at(column, row)) : nullptr;
 }
 
 void MapSetBlock(int column, int row, int value) {
-    *cell_at(column, row) = short(value);
+    if (has_cell(column, row))
+        set_cell(cell_at(column, row), value);
+    else
+        explain("MapSetBlock: no cell (%d, %d) in a loaded map's current layer", column, row);
 }
 
 int MapChangeLayer(int layer) {
-    if (layer < 0 || layer >= MAP_LAYERS || !mapmappt[layer]) return -1;
+    if (layer < 0 || layer >= MAP_LAYERS || !mapmappt[layer])
+        return explain("MapChangeLayer: the map has no layer %d", layer);
     mappt = mapmappt[layer];
     maparraypt = mapmaparraypt[layer];
     return layer;
 }
 
 int MapGenerateYLookup(void) {
+    // Every table is made before any is replaced, so that running out of
+    // memory leaves the old ones.
+    short **made[MAP_LAYERS] = {};
     for (int i = 0; i < MAP_LAYERS; ++i) {
-        if (maparraypt && maparraypt == mapmaparraypt[i]) maparraypt = nullptr;
-        release(mapmaparraypt[i]);
         if (!mapmappt[i]) continue;
-        short **rows = allocate<short *>(size_t(mapheight));
-        if (!rows) return -1;
-        for (int r = 0; r < mapheight; ++r) rows[r] = mapmappt[i] + size_t(r) * mapwidth;
-        mapmaparraypt[i] = rows;
-        if (mapmappt[i] == mappt) maparraypt = rows;
+        made[i] = allocate<short *>(size_t(std::max<short>(mapheight, 0)));
+        if (!made[i]) {
+            for (auto &rows : made) release(rows);
+            return explain("MapGenerateYLookup: no memory for the row table of layer %d", i);
+        }
+        for (int r = 0; r < mapheight; ++r) made[i][r] = mapmappt[i] + size_t(r) * mapwidth;
     }
+    for (int i = 0; i < MAP_LAYERS; ++i) {
+        std::free(mapmaparraypt[i]);
+        mapmaparraypt[i] = made[i];
+    }
+    const int current = current_layer();
+    maparraypt = current >= 0 ? mapmaparraypt[current] : nullptr;
     return 0;
 }
 
 int MapGetBlockID(int value, int userfield) {
+    if (userfield < 1 || userfield > 7)
+        return explain("MapGetBlockID: user field %d, only 1 to 7 exist", userfield);
     if (!mapblockstrpt) return -1;
-    for (int i = 0; i < mapnumblockstr; ++i) {
+    for (int i = 0; i < extents.blocks; ++i) {
         const BLOCKREC &b = mapblockstrpt[i];
         bool equal;
         switch (userfield) {

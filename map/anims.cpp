@@ -10,10 +10,8 @@ void for_each_anim(F &&f) {
     for (ANIMREC *a = mapanimstrendpt - 1; a >= mapanimstrpt && a->type != ANIM_END; --a) f(*a);
 }
 
-void step(ANIMREC &a) {
-    const int32_t s = a.start, e = a.end;
-    int32_t &c = a.cur;
-    if (s == e) return;
+// Moves position c of record a, which runs from s to e - 1, one step.
+void advance(ANIMREC &a, int64_t s, int64_t e, int64_t &c) {
     switch (a.type) {
         case ANIM_LOOP_FWD:
             if (++c == e) c = s;
@@ -45,6 +43,16 @@ void step(ANIMREC &a) {
             }
             break;
     }
+}
+
+// Positions are worked out in 64 bits: a record that no load has checked
+// may hold any values.
+void step(ANIMREC &a) {
+    const int64_t s = a.start, e = a.end;
+    int64_t c = a.cur;
+    if (s == e) return;
+    advance(a, s, e, c);
+    a.cur = int32_t(c);
 }
 
 }  // namespace

@@ -1,17 +1,13 @@
 // Checks a decoded map against itself before it is made drawable, so that
 // lookups and drawing, which trust the map, never read outside it.
 #include <algorithm>
+#include <cstdio>
 
 #include "internal.h"
 
 using namespace tilemap;
 
 namespace {
-
-// Animation records that cells can name: all but the terminator.
-int animations() {
-    return mapanimstrpt && extents.anims > 0 ? extents.anims - 1 : 0;
-}
 
 int check_blocks() {
     if (mapnumblockstr != extents.blocks)
@@ -46,22 +42,33 @@ int check_layer(int layer) {
     if (extents.layer_cells[layer] != cells)
         return fail(MAPERR_READ, "layer %d holds %zu cells, a map of %d x %d blocks has %zu", layer,
                     extents.layer_cells[layer], mapwidth, mapheight, cells);
-    const size_t bad = find_bad_cell(mapmappt[layer], cells);
-    if (bad == cells) return 0;
-    const int v = mapmappt[layer][bad];
-    return fail(
-        MAPERR_READ,
-        "cell %zu of layer %d shows %s %d, the map has %d block records and %d animation records",
-        bad, layer, v >= 0 ? "block" : "animation", v, extents.blocks, animations());
+    return check_cells(mapmappt[layer], cells, layer, Report::kLoad);
 }
 
 }  // namespace
 
+int tilemap::animation_count() {
+    return mapanimstrpt && extents.anims > 0 ? extents.anims - 1 : 0;
+}
+
 size_t tilemap::find_bad_cell(const short *cells, size_t count) {
-    const int blocks = mapblockstrpt ? extents.blocks : 0, anims = animations();
+    const int blocks = mapblockstrpt ? extents.blocks : 0, anims = animation_count();
     for (size_t i = 0; i < count; ++i)
         if (cells[i] >= blocks || -cells[i] > anims) return i;
     return count;
+}
+
+int tilemap::check_cells(const short *cells, size_t count, int layer, Report report) {
+    const size_t bad = find_bad_cell(cells, count);
+    if (bad == count) return 0;
+    const int v = cells[bad];
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "cell %zu of layer %d shows %s %d, the map has %d block records and %d "
+                  "animation records",
+                  bad, layer, v >= 0 ? "block" : "animation", v, mapblockstrpt ? extents.blocks : 0,
+                  animation_count());
+    return report == Report::kLoad ? fail(MAPERR_READ, "%s", text) : explain("%s", text);
 }
 
 int tilemap::check_map() {

@@ -53,46 +53,67 @@ void offsets_to_indices(BLOCKREC &b, int64_t graphic_bytes) {
         g->index = intptr_t(int32_t(g->index) / graphic_bytes);
 }
 
-}  // namespace
+// The fields of a header chunk, read before any of them is stored.
+struct Header {
+    bool lsb;
+    int type, width, height, block_width, block_height, depth, record_size, blocks, graphics;
+    int gap_x, gap_y, stagger_x, stagger_y, click_mask;
+};
 
-int MapDecodeMPHD(const unsigned char *chunk) {
-    const ChunkView c = view_chunk(chunk);
+int read_header(ChunkView c, Header &out) {
     if (c.size < kHeaderMin || (c.size > 28 && c.size < kHeaderGaps) || c.size == kHeaderGaps + 1)
         return fail(MAPERR_READ, "a header of %u bytes ends inside a field", c.size);
     const unsigned char *h = c.body;
     if (h[0] > 1) return fail(MAPERR_VERSION, "version %d, only 0 and 1 are known", h[0]);
-    mapislsb = h[2] == 1;
-    maptype = h[3];
-    if (maptype > 3) return fail(MAPERR_VERSION, "map type %d, only 0 to 3 are known", maptype);
-
-    const int width = MapGetshort(h + 4), height = MapGetshort(h + 6);
-    const int block_width = MapGetshort(h + 12), block_height = MapGetshort(h + 14);
-    const int blocks = MapGetshort(h + 20), graphics = MapGetshort(h + 22);
+    if (h[3] > 3) return fail(MAPERR_VERSION, "map type %d, only 0 to 3 are known", h[3]);
+    const bool lsb = h[2] == 1;
+    auto field = [&](uint32_t at) {
+        return at + 2 > c.size
+                   ? 0
+                   : int(int16_t(lsb ? h[at + 1] << 8 | h[at] : h[at] << 8 | h[at + 1]));
+    };
     const bool gaps = c.size > 28;
-    const int gap_x = gaps ? MapGetshort(h + 28) : block_width;
-    const int gap_y = gaps ? MapGetshort(h + 30) : block_height;
-    if (width < 0 || height < 0) return fail(MAPERR_READ, "a map of %d x %d blocks", width, height);
-    if (block_width <= 0 || block_height <= 0)
-        return fail(MAPERR_READ, "blocks of %d x %d pixels", block_width, block_height);
-    if (gap_x <= 0 || gap_y <= 0)
-        return fail(MAPERR_READ, "a block pitch of %d x %d pixels", gap_x, gap_y);
-    if (blocks < 0 || graphics < 0)
-        return fail(MAPERR_READ, "%d block records and %d graphics", blocks, graphics);
+    Header r{lsb,       h[3],      field(4),  field(6),  field(12), field(14), field(16), field(18),
+             field(20), field(22), field(28), field(30), field(32), field(34), field(36)};
+    if (!gaps) r.gap_x = r.block_width, r.gap_y = r.block_height;
+    if (r.width < 0 || r.height < 0)
+        return fail(MAPERR_READ, "a map of %d x %d blocks", r.width, r.height);
+    if (r.block_width <= 0 || r.block_height <= 0)
+        return fail(MAPERR_READ, "blocks of %d x %d pixels", r.block_width, r.block_height);
+    if (r.gap_x <= 0 || r.gap_y <= 0)
+        return fail(MAPERR_READ, "a block pitch of %d x %d pixels", r.gap_x, r.gap_y);
+    if (r.blocks < 0 || r.graphics < 0)
+        return fail(MAPERR_READ, "%d block records and %d graphics", r.blocks, r.graphics);
+    out = r;
+    return 0;
+}
 
-    mapwidth = short(width);
-    mapheight = short(height);
-    mapblockwidth = short(block_width);
-    mapblockheight = short(block_height);
-    mapdepth = short(MapGetshort(h + 16));
+}  // namespace
+
+int MapDecodeMPHD(const unsigned char *chunk) {
+    Header h{};
+    if (read_header(view_chunk(chunk), h) != 0) return -1;
+    // A header starts a new map: a loaded one goes, and row tables made for
+    // the old geometry would point outside the new one.
+    if (map_loaded()) release_map();
+    for (auto &rows : mapmaparraypt) release(rows);
+    maparraypt = nullptr;
+    mapislsb = h.lsb;
+    maptype = h.type;
+    mapwidth = short(h.width);
+    mapheight = short(h.height);
+    mapblockwidth = short(h.block_width);
+    mapblockheight = short(h.block_height);
+    mapdepth = short(h.depth);
     mapaltdepth = mapdepth;
-    mapblockstrsize = short(MapGetshort(h + 18));
-    mapnumblockstr = short(blocks);
-    mapnumblockgfx = short(graphics);
-    mapblockgapx = gap_x;
-    mapblockgapy = gap_y;
-    mapblockstaggerx = gaps ? MapGetshort(h + 32) : 0;
-    mapblockstaggery = gaps ? MapGetshort(h + 34) : 0;
-    mapclickmask = c.size > kHeaderGaps ? MapGetshort(h + 36) : 0;
+    mapblockstrsize = short(h.record_size);
+    mapnumblockstr = short(h.blocks);
+    mapnumblockgfx = short(h.graphics);
+    mapblockgapx = h.gap_x;
+    mapblockgapy = h.gap_y;
+    mapblockstaggerx = h.stagger_x;
+    mapblockstaggery = h.stagger_y;
+    mapclickmask = h.click_mask;
     return 0;
 }
 
@@ -115,6 +136,7 @@ void Mapconv8to6pal(const unsigned char *palette) {
 }
 
 int MapDecodeBKDT(const unsigned char *chunk) {
+    if (map_loaded()) return refuse_when_loaded("MapDecodeBKDT");
     const ChunkView c = view_chunk(chunk);
     const int count = mapnumblockstr, size = mapblockstrsize;
     if (size < kBlockFields)
@@ -140,6 +162,7 @@ int MapDecodeBKDT(const unsigned char *chunk) {
 }
 
 int MapDecodeANDT(const unsigned char *chunk) {
+    if (map_loaded()) return refuse_when_loaded("MapDecodeANDT");
     const ChunkView c = view_chunk(chunk);
     // The terminator is the last record, counted from the end, that starts with 0xFF.
     uint32_t terminator = c.size;
@@ -202,6 +225,7 @@ int keep_graphics(ChunkView c, const char *what) {
 }
 
 int MapDecodeAGFX(const unsigned char *chunk) {
+    if (map_loaded()) return refuse_when_loaded("MapDecodeAGFX");
     // The 8-bit graphics serve screens of 8 bits or less only.
     if (!screen || bitmap_color_depth(screen) > 8) return 0;
     if (keep_graphics(view_chunk(chunk), "8-bit graphics") != 0) return -1;
@@ -210,6 +234,7 @@ int MapDecodeAGFX(const unsigned char *chunk) {
 }
 
 int MapDecodeBGFX(const unsigned char *chunk) {
+    if (map_loaded()) return refuse_when_loaded("MapDecodeBGFX");
     if (decoded_graphics()) return 0;
     return keep_graphics(view_chunk(chunk), "graphics");
 }

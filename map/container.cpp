@@ -1,10 +1,9 @@
 // The six load entry points and the chunk loop over an FMP container.
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
+#include <cerrno>
+
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,23 +48,7 @@ void decode_chunk(const unsigned char *chunk, long long offset) {
 
 // The chunks are used up: check the map and make it drawable.
 int finish_load() {
-    mapdepth = short(mapaltdepth);
-    if (check_map() != 0) {
-        MapFreeMem();
-        return -1;
-    }
     return MapRelocate();
-}
-
-int fail_and_free(int code, const char *detail, ...) __attribute__((format(printf, 2, 3)));
-int fail_and_free(int code, const char *detail, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, detail);
-    std::vsnprintf(text, sizeof text, detail, args);
-    va_end(args);
-    MapFreeMem();
-    return fail(code, "%s", text);
 }
 
 // Reads a chunk's body from the file behind its 8 header bytes.
@@ -74,7 +57,7 @@ Owned<unsigned char> read_chunk(PACKFILE *file, const unsigned char header[8]) {
     uint32_t capacity = size <= kDirectRead ? size : kDirectRead;
     Owned<unsigned char> chunk(allocate<unsigned char>(kChunkHeader + capacity));
     if (!chunk) {
-        fail_and_free(MAPERR_OUTOFMEM, "no memory for a body of %u bytes", size);
+        release_and_fail(MAPERR_OUTOFMEM, "no memory for a body of %u bytes", size);
         return nullptr;
     }
     std::memcpy(chunk.get(), header, kChunkHeader);
@@ -84,7 +67,7 @@ Owned<unsigned char> read_chunk(PACKFILE *file, const unsigned char header[8]) {
             capacity = size - capacity > capacity ? 2 * capacity : size;
             void *grown = std::realloc(chunk.get(), kChunkHeader + capacity);
             if (!grown) {
-                fail_and_free(MAPERR_OUTOFMEM, "no memory for a body of %u bytes", size);
+                release_and_fail(MAPERR_OUTOFMEM, "no memory for a body of %u bytes", size);
                 return nullptr;
             }
             chunk.release();
@@ -94,9 +77,9 @@ Owned<unsigned char> read_chunk(PACKFILE *file, const unsigned char header[8]) {
         const long read = pack_fread(chunk.get() + kChunkHeader + got, want, file);
         if (read > 0) got += uint32_t(read);
         if (read != want) {
-            fail_and_free(MAPERR_READ,
-                          "the file ends inside the body: %u bytes announced, %u present", size,
-                          got);
+            release_and_fail(MAPERR_READ,
+                             "the file ends inside the body: %u bytes announced, %u present", size,
+                             got);
             return nullptr;
         }
     }
@@ -104,13 +87,13 @@ Owned<unsigned char> read_chunk(PACKFILE *file, const unsigned char header[8]) {
 }
 
 int decode_file(PACKFILE *file, long long total) {
-    MapFreeMem();
+    release_map();
     long long offset = kFormHeader;
     for (long long remaining = total - kFormHeader; remaining > 0;) {
         unsigned char header[kChunkHeader];
         if (pack_fread(header, kChunkHeader, file) != kChunkHeader)
-            return fail_and_free(MAPERR_READ, "the file ends inside the chunk header at byte %lld",
-                                 offset);
+            return release_and_fail(MAPERR_READ,
+                                    "the file ends inside the chunk header at byte %lld", offset);
         set_chunk_context(header, offset);
         Owned<unsigned char> chunk = read_chunk(file, header);
         if (!chunk) return -1;
@@ -119,7 +102,7 @@ int decode_file(PACKFILE *file, long long total) {
         remaining -= length;
         offset += length;
         if (maperror != MAPERR_NONE) {
-            MapFreeMem();
+            release_map();
             return -1;
         }
     }
@@ -135,34 +118,34 @@ enum class Bound { kForm, kFile };
 // The chunk loop over an image in memory: `chunk` is the first chunk, and
 // `available` bytes lie from there on (with Bound::kForm: the form's).
 int decode_chunks(const unsigned char *chunk, long long total, long long available, Bound bound) {
-    MapFreeMem();
+    release_map();
     const LendGraphics lend;
     long long offset = kFormHeader;
     for (long long remaining = total - kFormHeader; remaining > 0;) {
         if (available < kChunkHeader)
-            return fail_and_free(MAPERR_READ,
-                                 bound == Bound::kForm
-                                     ? "the chunk header at byte %lld reaches past the end of the "
-                                       "form"
-                                     : "the file ends inside the chunk header at byte %lld",
-                                 offset);
+            return release_and_fail(
+                MAPERR_READ,
+                bound == Bound::kForm ? "the chunk header at byte %lld reaches past the end of the "
+                                        "form"
+                                      : "the file ends inside the chunk header at byte %lld",
+                offset);
         set_chunk_context(chunk, offset);
         const long long length = kChunkHeader + uint32_t(MapGetchksz(chunk + 4));
         if (length > available)
-            return fail_and_free(MAPERR_READ,
-                                 bound == Bound::kForm
-                                     ? "%lld body bytes announced, but the form ends %lld bytes "
-                                       "after the chunk's header"
-                                     : "the file ends inside the body: %lld bytes announced, "
-                                       "%lld present",
-                                 length - kChunkHeader, available - kChunkHeader);
+            return release_and_fail(MAPERR_READ,
+                                    bound == Bound::kForm
+                                        ? "%lld body bytes announced, but the form ends %lld bytes "
+                                          "after the chunk's header"
+                                        : "the file ends inside the body: %lld bytes announced, "
+                                          "%lld present",
+                                    length - kChunkHeader, available - kChunkHeader);
         decode_chunk(chunk, offset);
         chunk += length;
         available -= length;
         remaining -= length;
         offset += length;
         if (maperror != MAPERR_NONE) {
-            MapFreeMem();
+            release_map();
             return -1;
         }
     }
@@ -173,48 +156,92 @@ long long form_total(const unsigned char length[4]) {
     return kChunkHeader + uint32_t(MapGetchksz(length));
 }
 
-// A plain file mapped into memory whole, so that its chunks are decoded in
-// place without reading them into buffers first; empty when `name` is no
-// plain file beginning like an FMP map (an Allegro packed file, a datafile
-// object, a missing file), which then takes Allegro's packed-file path.
-class MappedFile {
+// A plain file read whole into file_buffer, so that its chunks are decoded
+// in place.  Reading, not mapping, keeps a load safe from a file that another
+// program shortens or rewrites meanwhile: the load sees the bytes that the
+// reads returned, which either pass every check or fail it.
+class PlainFile {
   public:
-    explicit MappedFile(const char *name) {
-        const int fd = open(name, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        struct stat info;
-        unsigned char head[kFormHeader];
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kFormHeader &&
-            pread(fd, head, sizeof head, 0) == kFormHeader && std::memcmp(head, "FORM", 4) == 0 &&
-            std::memcmp(head + 8, "FMAP", 4) == 0) {
-            // Populated at once: one call instead of a fault per page.
-            void *p =
-                mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (p != MAP_FAILED)
-                data_ = static_cast<const unsigned char *>(p), size_ = info.st_size;
-        }
-        close(fd);
+    enum Outcome {
+        kRead,      // bytes() holds the file, which begins like an FMP map
+        kNotPlain,  // no plain file beginning like an FMP map: try Allegro's packed files
+        kFailed,    // a read failed or memory ran out; the reason is set
+    };
+    explicit PlainFile(const char *name) {
+        fd_ = open(name, O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) return;
+        outcome_ = read_file(name);
+        close(fd_);
+        fd_ = -1;
     }
-    ~MappedFile() {
-        if (data_) munmap(const_cast<unsigned char *>(data_), size_t(size_));
-    }
-    MappedFile(const MappedFile &) = delete;
-    MappedFile &operator=(const MappedFile &) = delete;
-    const unsigned char *data() const { return data_; }
+    PlainFile(const PlainFile &) = delete;
+    PlainFile &operator=(const PlainFile &) = delete;
+    Outcome outcome() const { return outcome_; }
+    const unsigned char *bytes() const { return file_buffer.data; }
     long long size() const { return size_; }
 
   private:
-    const unsigned char *data_ = nullptr;
+    Outcome read_file(const char *name) {
+        struct stat info;
+        if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < kFormHeader)
+            return kNotPlain;
+        unsigned char head[kFormHeader];
+        if (read_all(head, sizeof head) != kFormHeader || std::memcmp(head, "FORM", 4) != 0 ||
+            std::memcmp(head + 8, "FMAP", 4) != 0)
+            return kNotPlain;
+        const auto size = size_t(info.st_size);
+        if (!reserve(size)) {
+            fail(MAPERR_OUTOFMEM, "no memory to read the %zu bytes of \"%s\"", size, name);
+            return kFailed;
+        }
+        std::memcpy(file_buffer.data, head, sizeof head);
+        // A file shortened meanwhile ends the reads early; one that grew is
+        // read as far as it reached when the load began.
+        const long long rest = read_all(file_buffer.data + kFormHeader, size - kFormHeader);
+        if (rest < 0) {
+            fail(MAPERR_READ, "cannot read \"%s\": %s", name, std::strerror(errno));
+            return kFailed;
+        }
+        size_ = kFormHeader + rest;
+        return kRead;
+    }
+    // Reads until `size` bytes or the end of the file; -1 on an error.
+    long long read_all(unsigned char *to, size_t size) {
+        size_t got = 0;
+        while (got < size) {
+            const ssize_t n = read(fd_, to + got, size - got);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return -1;
+            }
+            got += size_t(n);
+        }
+        return static_cast<long long>(got);
+    }
+    // Grows file_buffer to at least `size` bytes; what it held is not kept.
+    static bool reserve(size_t size) {
+        if (file_buffer.capacity >= size) return true;
+        std::free(file_buffer.data);
+        file_buffer.data = static_cast<unsigned char *>(std::malloc(size));
+        file_buffer.capacity = file_buffer.data ? size : 0;
+        return file_buffer.data != nullptr;
+    }
+
+    int fd_ = -1;
+    Outcome outcome_ = kNotPlain;
     long long size_ = 0;
 };
 
 int load_file(const char *name, int mode) {
     clear_error();
     if (name) {
-        if (const MappedFile file(name); file.data()) {
+        const PlainFile file(name);
+        if (file.outcome() == PlainFile::kFailed) return -1;
+        if (file.outcome() == PlainFile::kRead) {
             mapgfxinbitmaps = mode;
             mapfilept = nullptr;
-            const unsigned char *data = file.data();
+            const unsigned char *data = file.bytes();
             return decode_chunks(data + kFormHeader, form_total(data + 4),
                                  file.size() - kFormHeader, Bound::kFile);
         }
@@ -245,7 +272,7 @@ int load_file(const char *name, int mode) {
 
 int decode_image(const unsigned char *data, int mode) {
     mapgfxinbitmaps = mode;
-    MapFreeMem();
+    release_map();
     clear_error();
     if (!data || std::memcmp(data, "FORM", 4) != 0 || std::memcmp(data + 8, "FMAP", 4) != 0)
         return fail(MAPERR_READ, "the data does not begin with \"FORM\", a length and \"FMAP\"");

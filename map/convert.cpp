@@ -413,76 +413,48 @@ void tilemap::fill_bitmap(BITMAP *bmp, const unsigned char *&src) {
     fill_pixels(bmp, src);
 }
 
-int MapRelocate(void) {
-    if (!screen) {
-        MapFreeMem();
-        return fail(MAPERR_NOSCREEN, nullptr);
-    }
-    const int from = mapdepth, to = bitmap_color_depth(screen);
-    const int64_t pixels = int64_t(mapblockwidth) * mapblockheight * mapnumblockgfx;
-    // Pixels of an unknown depth all become 0 and are not read, but the file
-    // must still hold a byte for each: otherwise a header of a few bytes
-    // could ask for terabytes of converted graphics.
-    const int file_bytes = known_depth(from) ? bytes_per_pixel(from) : 1;
-    const uint64_t need = pixels > 0 ? uint64_t(pixels) * file_bytes : 0;
-    if (pixels < 0 || need > extents.gfx_bytes) {
-        MapFreeMem();
-        return fail(MAPERR_READ,
-                    "%d graphics of %d x %d pixels at %d bits need %llu bytes, %zu are there",
-                    mapnumblockgfx, mapblockwidth, mapblockheight, from,
-                    static_cast<unsigned long long>(need), extents.gfx_bytes);
-    }
-    if (from == 8 && to != 8 && pixels > 0 && extents.cmap_bytes < 768) {
-        MapFreeMem();
-        return fail(MAPERR_READ, "8-bit graphics without a palette cannot be shown at %d bits", to);
-    }
-    const size_t size = size_t(pixels) * bytes_per_pixel(to);
-    Owned<unsigned char> converted(allocate<unsigned char>(size));
-    if (!converted) {
-        MapFreeMem();
-        return fail(MAPERR_OUTOFMEM, "no memory for %zu bytes of converted graphics", size);
-    }
-    try {
-        convert(decoded_graphics(), pixels, from, to, converted.get());
-    } catch (const std::bad_alloc &) {
-        MapFreeMem();
-        return fail(MAPERR_OUTOFMEM, "no memory for the colour table");
-    }
-    std::free(mapblockgfxpt);
-    mapblockgfxpt = converted.release();
-    extents.lent_gfx = nullptr;
-    extents.gfx_bytes = size;
-    mapdepth = short(to);
-    return MapRelocate2();
-}
+namespace {
 
-int MapRelocate2(void) {
+// Makes abmTiles from the graphics in mapblockgfxpt, which hold mapdepth
+// pixels, and points the block records at their bitmaps.  The map has passed
+// check_map.
+int make_bitmaps() {
     const int count = mapnumblockgfx;
-    if (count < 0 || mapnumblockstr > extents.blocks || check_graphics() != 0) {
-        if (maperror == MAPERR_NONE) fail(MAPERR_READ, "the block records do not match the header");
-        MapFreeMem();
+    const int64_t pixels = int64_t(mapblockwidth) * mapblockheight * count;
+    if (count > 0 && !known_depth(mapdepth))
+        return release_and_fail(MAPERR_READ, "graphics at %d bits cannot be made into bitmaps",
+                                mapdepth);
+    const uint64_t need = count > 0 ? uint64_t(pixels) * bytes_per_pixel(mapdepth) : 0;
+    const size_t held = mapblockgfxpt ? extents.gfx_bytes : 0;
+    if (need > held)
+        return release_and_fail(MAPERR_READ,
+                                "%d graphics of %d x %d pixels at %d bits need %llu bytes, %zu "
+                                "are there",
+                                count, mapblockwidth, mapblockheight, mapdepth,
+                                static_cast<unsigned long long>(need), held);
+    if (check_graphics() != 0) {
+        release_map();
         return -1;
     }
+    // A map assembled by hand, with no load before it, is made as MapDecode
+    // makes one.
+    if (mapgfxinbitmaps == 0) mapgfxinbitmaps = 2;
     std::vector<char> kept_out;
     try {
         kept_out = graphics_kept_out(count);
     } catch (const std::bad_alloc &) {
-        MapFreeMem();
-        return fail(MAPERR_OUTOFMEM, "no memory for the list of graphics kept out of video memory");
+        return release_and_fail(MAPERR_OUTOFMEM,
+                                "no memory for the list of graphics kept out of video memory");
     }
     abmTiles = static_cast<BITMAP **>(std::calloc(size_t(count) + 2, sizeof(BITMAP *)));
-    if (!abmTiles) {
-        MapFreeMem();
-        return fail(MAPERR_OUTOFMEM, "no memory for the table of %d bitmaps", count);
-    }
+    if (!abmTiles)
+        return release_and_fail(MAPERR_OUTOFMEM, "no memory for the table of %d bitmaps", count);
     const unsigned char *src = mapblockgfxpt;
     for (int g = 0; g < count; ++g) {
         BITMAP *bmp = make_bitmap(mapgfxinbitmaps == 1 && !kept_out[size_t(g)]);
-        if (!bmp) {
-            MapFreeMem();
-            return fail(MAPERR_BITMAP, "graphic %d of %d x %d pixels", g, mapblockwidth,
-                        mapblockheight);
-        }
+        if (!bmp)
+            return release_and_fail(MAPERR_BITMAP, "graphic %d of %d x %d pixels", g, mapblockwidth,
+                                    mapblockheight);
         abmTiles[g] = bmp;
         set_clip_rect(bmp, 0, 0, bmp->w - 1, bmp->h - 1);
         set_clip_state(bmp, FALSE);
@@ -496,5 +468,59 @@ int MapRelocate2(void) {
         b.fg2 = bitmap_of(b.fg2, true);
         b.fg3 = bitmap_of(b.fg3, true);
     }
+    extents.loaded = true;
     return 0;
+}
+
+}  // namespace
+
+int MapRelocate(void) {
+    if (map_loaded()) return refuse_when_loaded("MapRelocate");
+    // The chunks are all decoded: the graphics have the depth they were taken at.
+    mapdepth = short(mapaltdepth);
+    if (check_map() != 0) {
+        release_map();
+        return -1;
+    }
+    if (!screen) return release_and_fail(MAPERR_NOSCREEN, nullptr);
+    const int from = mapdepth, to = bitmap_color_depth(screen);
+    const int64_t pixels = int64_t(mapblockwidth) * mapblockheight * mapnumblockgfx;
+    // Pixels of an unknown depth all become 0 and are not read, but the file
+    // must still hold a byte for each: otherwise a header of a few bytes
+    // could ask for terabytes of converted graphics.
+    const int file_bytes = known_depth(from) ? bytes_per_pixel(from) : 1;
+    const uint64_t need = pixels > 0 ? uint64_t(pixels) * file_bytes : 0;
+    if (pixels < 0 || need > extents.gfx_bytes)
+        return release_and_fail(
+            MAPERR_READ, "%d graphics of %d x %d pixels at %d bits need %llu bytes, %zu are there",
+            mapnumblockgfx, mapblockwidth, mapblockheight, from,
+            static_cast<unsigned long long>(need), extents.gfx_bytes);
+    if (from == 8 && to != 8 && pixels > 0 && extents.cmap_bytes < 768)
+        return release_and_fail(MAPERR_READ,
+                                "8-bit graphics without a palette cannot be shown at %d bits", to);
+    const size_t size = size_t(pixels) * bytes_per_pixel(to);
+    Owned<unsigned char> converted(allocate<unsigned char>(size));
+    if (!converted)
+        return release_and_fail(MAPERR_OUTOFMEM, "no memory for %zu bytes of converted graphics",
+                                size);
+    try {
+        convert(decoded_graphics(), pixels, from, to, converted.get());
+    } catch (const std::bad_alloc &) {
+        return release_and_fail(MAPERR_OUTOFMEM, "no memory for the colour table");
+    }
+    std::free(mapblockgfxpt);
+    mapblockgfxpt = converted.release();
+    extents.lent_gfx = nullptr;
+    extents.gfx_bytes = size;
+    mapdepth = short(to);
+    return make_bitmaps();
+}
+
+int MapRelocate2(void) {
+    if (map_loaded()) return refuse_when_loaded("MapRelocate2");
+    if (check_map() != 0) {
+        release_map();
+        return -1;
+    }
+    return make_bitmaps();
 }

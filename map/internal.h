@@ -23,8 +23,30 @@ struct Extents {
     // The graphics chunk's pixels where the chunk loop lent them (see
     // LendGraphics), in place of a copy in mapblockgfxpt.
     const unsigned char *lent_gfx = nullptr;
+    // MapRelocate2 finished: every check of a load passed, the block records
+    // point at the bitmaps of abmTiles, and lookups and drawing may trust the
+    // cells.  Until then a map is being assembled chunk by chunk, its records
+    // hold graphic indices and nothing but the load steps may look at it.
+    bool loaded = false;
 };
 extern Extents extents;
+
+// Whether a map is loaded and may be looked at (see Extents::loaded).
+inline bool map_loaded() {
+    return extents.loaded;
+}
+
+// The bytes of the last plain map file read, kept from one load to the next
+// so that a load of the same size finds its memory ready (see MapLoad).
+struct FileBuffer {
+    unsigned char *data = nullptr;
+    size_t capacity = 0;
+};
+extern FileBuffer file_buffer;
+
+// Releases the map as MapFreeMem does, but keeps file_buffer, which a load
+// in progress may be decoding from.
+void release_map();
 
 // While alive, the graphics decoders keep a pointer to their chunk's pixels
 // instead of copying them: the chunk loop holds the whole image until the
@@ -53,6 +75,15 @@ inline const unsigned char *decoded_graphics() {
 // meaning, the chunk being decoded (if any) and `detail` (printf-style, may
 // be null).  Returns -1 so that callers can `return fail(...)`.
 int fail(int code, const char *detail, ...) __attribute__((format(printf, 2, 3)));
+// As fail, after releasing the map (release_map).
+int release_and_fail(int code, const char *detail, ...) __attribute__((format(printf, 2, 3)));
+// Sets the sentence of MapErrorText alone (printf-style), for calls outside
+// the load path, which leave maperror as it is.  Returns -1.
+int explain(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Refuses `call` on a loaded map, whose records point at bitmaps made from
+// its graphics: new records or graphics, or a second conversion, would leave
+// the one or the other pointing at nothing.  Returns -1.
+int refuse_when_loaded(const char *call);
 // Starts a load: maperror 0, no text, no chunk.
 void clear_error();
 // Names the chunk being decoded in later failure texts; null tag for none.
@@ -101,9 +132,25 @@ inline BLOCKREC *resolve_cell(short cell) {
     return mapblockstrpt + mapanimseqpt[mapanimstrendpt[cell].cur];
 }
 
+// Animation records that cells can name: all but the terminator.
+int animation_count();
+
 // The index of the first of `count` cells that names a block record or an
 // animation the map lacks, or `count` when every cell is sound.
 size_t find_bad_cell(const short *cells, size_t count);
+
+// How a check reports what it found: as a load failure (maperror and the
+// text) or, for calls outside the load path, in the text alone.
+enum class Report { kLoad, kText };
+
+// Returns 0 when every one of `count` cells meant for `layer` names a block
+// record or an animation of the map, or -1 reporting the first that does not.
+int check_cells(const short *cells, size_t count, int layer, Report report);
+
+// Puts `count` checked cells into layer `layer`: into the layer's own array
+// when it has as many, so that its row table and the current layer stay
+// valid, or in place of it.
+void install_layer(Owned<short> cells, size_t count, int layer);
 
 // ---- Loading steps ----
 

@@ -1,4 +1,5 @@
 // Raw layer files: mapwidth x mapheight little-endian cells, no header.
+#include <cerrno>
 #include <cstring>
 
 #include "internal.h"
@@ -20,39 +21,42 @@ void convert_offsets(short *cells, size_t count) {
         cells[i] = short(cells[i] >= 0 ? cells[i] / 32 : cells[i] / 16);
 }
 
-// Puts checked cells into the layer: into its own array when it exists, so
-// that its row table stays valid, or as a new layer.
-int install(Owned<short> cells, size_t count, int layer) {
-    if (find_bad_cell(cells.get(), count) < count) return -1;
-    if (mapmappt[layer]) {
-        std::memcpy(mapmappt[layer], cells.get(), count * sizeof(short));
-    } else {
-        mapmappt[layer] = cells.release();
-        extents.layer_cells[layer] = count;
-    }
-    return 0;
+int check_layer_number(const char *call, int layer) {
+    if (layer >= 0 && layer < MAP_LAYERS) return 0;
+    return explain("%s: layer %d, only 0 to %d exist", call, layer, MAP_LAYERS - 1);
 }
 
 }  // namespace
 
 int MapDecodeMAR(const unsigned char *image, int layer) {
-    if (layer < 0 || layer >= MAP_LAYERS || !image) return -1;
+    if (check_layer_number("MapDecodeMAR", layer) != 0) return -1;
+    if (!image) return explain("MapDecodeMAR: no image (a null pointer)");
     const size_t count = layer_cells();
     Owned<short> cells(allocate<short>(count));
-    if (!cells) return -1;
+    if (!cells) return explain("MapDecodeMAR: no memory for a layer of %zu cells", count);
     for (size_t i = 0; i < count; ++i) cells.get()[i] = short(image[2 * i] | image[2 * i + 1] << 8);
     convert_offsets(cells.get(), count);
-    return install(std::move(cells), count, layer);
+    if (check_cells(cells.get(), count, layer, Report::kText) != 0) return -1;
+    install_layer(std::move(cells), count, layer);
+    return 0;
 }
 
 int MapLoadMAR(const char *name, int layer) {
-    if (layer < 0 || layer >= MAP_LAYERS || !name) return -1;
+    if (check_layer_number("MapLoadMAR", layer) != 0) return -1;
+    if (!name) return explain("MapLoadMAR: no file name (a null pointer)");
+    errno = 0;
     PACKFILE *file = pack_fopen(name, "rp");
     if (!file) file = pack_fopen(name, "r");
-    if (!file) return -1;
+    if (!file)
+        return explain("MapLoadMAR: cannot open \"%s\": %s", name,
+                       errno ? std::strerror(errno) : "no such file");
     const size_t size = 2 * layer_cells();
     Owned<unsigned char> image(allocate<unsigned char>(size));
-    const bool whole = image && pack_fread(image.get(), long(size), file) == long(size);
+    const long got = image ? pack_fread(image.get(), long(size), file) : 0;
     pack_fclose(file);
-    return whole ? MapDecodeMAR(image.get(), layer) : -1;
+    if (!image) return explain("MapLoadMAR: no memory for the %zu bytes of a layer", size);
+    if (got != long(size))
+        return explain("MapLoadMAR: \"%s\" holds %ld bytes, a layer of %d x %d cells needs %zu",
+                       name, got < 0 ? 0L : got, mapwidth, mapheight, size);
+    return MapDecodeMAR(image.get(), layer);
 }

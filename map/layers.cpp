@@ -104,12 +104,6 @@ uint64_t least_body(int width, int height) {
     return width > 0 ? 4 * uint64_t(height) * ((uint64_t(width) + 32767) / 32768) : 0;
 }
 
-// The layer is replaced: its row table points into the old cells.
-void forget_rows(int layer) {
-    if (maparraypt && maparraypt == mapmaparraypt[layer]) maparraypt = nullptr;
-    release(mapmaparraypt[layer]);
-}
-
 }  // namespace
 
 int MapDecodeLayer(const unsigned char *chunk, int layer) {
@@ -131,12 +125,24 @@ int MapDecodeLayer(const unsigned char *chunk, int layer) {
     const int result = maptype <= 1 ? decode_plain(in, cells.get(), count)
                                     : decode_runs(in, cells.get(), mapwidth, mapheight);
     if (result != 0) return result;
+    // A map being assembled is checked whole at its end; a loaded one is
+    // trusted by lookups and drawing from now on.
+    if (map_loaded() && check_cells(cells.get(), count, layer, Report::kLoad) != 0) return -1;
+    install_layer(std::move(cells), count, layer);
+    if (layer == 0) MapChangeLayer(0);
+    return 0;
+}
 
+void tilemap::install_layer(Owned<short> cells, size_t count, int layer) {
+    if (mapmappt[layer] && extents.layer_cells[layer] == count) {
+        std::memcpy(mapmappt[layer], cells.get(), count * sizeof(short));
+        return;
+    }
     const bool current = mappt && mappt == mapmappt[layer];
-    forget_rows(layer);
+    if (maparraypt && maparraypt == mapmaparraypt[layer]) maparraypt = nullptr;
+    release(mapmaparraypt[layer]);
     std::free(mapmappt[layer]);
     mapmappt[layer] = cells.release();
     extents.layer_cells[layer] = count;
-    if (layer == 0 || current) mappt = mapmappt[layer];
-    return 0;
+    if (current) mappt = mapmappt[layer];
 }

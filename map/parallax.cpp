@@ -16,13 +16,19 @@ int picture_offset(int scroll, int phase, int size) {
 }  // namespace
 
 BITMAP *MapMakeParallaxBitmap(BITMAP *source, int invideo) {
-    if (!mappt || !source || (invideo != 0 && invideo != 1)) return nullptr;
+    auto refuse = [](const char *why) {
+        explain("MapMakeParallaxBitmap: %s", why);
+        return nullptr;
+    };
+    if (!map_loaded() || !mappt) return refuse("no map with a current layer is loaded");
+    if (!source) return refuse("no source picture (a null pointer)");
+    if (invideo != 0 && invideo != 1) return refuse("invideo is neither 0 nor 1");
     const int bw = mapblockwidth, bh = mapblockheight, pw = source->w, ph = source->h;
-    if (pw < bw || ph < bh) return nullptr;
+    if (pw < bw || ph < bh) return refuse("the picture is smaller than one block");
     // Without a graphics mode there is no video memory to ask for.
-    if (invideo == 1 && !gfx_driver) return nullptr;
+    if (invideo == 1 && !gfx_driver) return refuse("no graphics mode for video memory");
     BITMAP *bmp = invideo ? create_video_bitmap(pw + bw, ph + bh) : create_bitmap(pw + bw, ph + bh);
-    if (!bmp) return nullptr;
+    if (!bmp) return refuse("no memory for the bitmap");
     blit(source, bmp, 0, 0, 0, 0, pw, ph);
     blit(source, bmp, 0, 0, 0, ph, pw, bh);
     blit(bmp, bmp, 0, 0, pw, 0, bw, ph + bh);
@@ -31,7 +37,7 @@ BITMAP *MapMakeParallaxBitmap(BITMAP *source, int invideo) {
 
 void MapDrawParallax(BITMAP *dest, BITMAP *parallax, int scrollx, int scrolly, int destx, int desty,
                      int destw, int desth) {
-    if (staggered() || !parallax || !mappt) return;
+    if (staggered() || !parallax || !map_loaded() || !mappt) return;
     const int bw = mapblockwidth, bh = mapblockheight;
     const int pw = parallax->w - bw, ph = parallax->h - bh;
     const Window win{dest, destx, desty, destw, desth};

@@ -31,6 +31,7 @@ int mapblocksinvidmem, mapblocksinsysmem;
 namespace tilemap {
 
 Extents extents;
+FileBuffer file_buffer;
 
 namespace {
 
@@ -58,9 +59,7 @@ const char *meaning(int code) {
     return "unknown error";
 }
 
-}  // namespace
-
-int fail(int code, const char *detail, ...) {
+int fail_with(int code, const char *detail, va_list args) {
     maperror = code;
     int used = std::snprintf(error_text, sizeof error_text, "%s", meaning(code));
     auto room = [&] { return used < int(sizeof error_text) ? sizeof error_text - used : 0; };
@@ -69,12 +68,43 @@ int fail(int code, const char *detail, ...) {
                               chunk_offset);
     if (detail && room() > 2) {
         used += std::snprintf(error_text + used, room(), ": ");
-        va_list args;
-        va_start(args, detail);
         std::vsnprintf(error_text + used, room(), detail, args);
-        va_end(args);
     }
     return -1;
+}
+
+}  // namespace
+
+int fail(int code, const char *detail, ...) {
+    va_list args;
+    va_start(args, detail);
+    fail_with(code, detail, args);
+    va_end(args);
+    return -1;
+}
+
+int release_and_fail(int code, const char *detail, ...) {
+    release_map();
+    va_list args;
+    va_start(args, detail);
+    fail_with(code, detail, args);
+    va_end(args);
+    return -1;
+}
+
+int explain(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(error_text, sizeof error_text, format, args);
+    va_end(args);
+    return -1;
+}
+
+int refuse_when_loaded(const char *call) {
+    return explain(
+        "%s: the map is loaded already; release it (MapFreeMem) or decode a header "
+        "to start a new map",
+        call);
 }
 
 void clear_error() {
@@ -100,7 +130,7 @@ const char *MapErrorText(void) {
     return error_text;
 }
 
-void MapFreeMem(void) {
+void tilemap::release_map() {
     for (auto &layer : mapmappt) release(layer);
     mappt = nullptr;
     for (auto &rows : mapmaparraypt) release(rows);
@@ -119,6 +149,12 @@ void MapFreeMem(void) {
     mapblocksinvidmem = 0;
     mapblocksinsysmem = 0;
     extents = Extents{};
+}
+
+void MapFreeMem(void) {
+    release_map();
+    release(file_buffer.data);
+    file_buffer.capacity = 0;
 }
 
 int MapGetchksz(const unsigned char *p) {

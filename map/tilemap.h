@@ -5,8 +5,14 @@
  * reads an FMP container ("FORM" / "FMAP" followed by chunks), converts the
  * block graphics to the colour depth of `screen` and makes one bitmap per
  * graphic.  Every call returns 0 (or a non-negative result) on success and -1
- * on failure; a failed load leaves the reason in `maperror` and a sentence
- * about it in MapErrorText(), and has released the map.
+ * on failure, with a sentence about the failure in MapErrorText(); a failed
+ * load also leaves the reason in `maperror` and has released the map.
+ *
+ * A map is either loaded (a load, or MapRelocate after the chunk decoders,
+ * succeeded) or being assembled by the chunk decoders.  Lookups, edits and
+ * drawing act on a loaded map only, and no call leaves a loaded map with
+ * cells, records or animations that point at nothing: a call that would is
+ * refused and changes nothing.
  *
  * One thread only: no two calls of the module may run at once.
  */
@@ -116,7 +122,8 @@ extern char mapnovctext[MAP_NOVC_TEXT_SIZE]; /* graphics kept out of video memor
 
 /* Load bookkeeping. */
 extern int maperror;        /* MAPERR_* of the last load */
-extern int mapgfxinbitmaps; /* 0 nothing loaded yet, 1 video bitmaps, 2 memory bitmaps */
+extern int mapgfxinbitmaps; /* 0 nothing loaded yet, 1 video bitmaps, 2 memory bitmaps;
+                             * a map assembled by hand before any load sets 2 */
 extern PACKFILE *mapfilept; /* a packed file during its load, null otherwise */
 extern int mapblocksinvidmem, mapblocksinsysmem; /* bitmaps made of each kind */
 
@@ -131,8 +138,8 @@ extern int mapblocksinvidmem, mapblocksinsysmem; /* bitmaps made of each kind */
  *                   again in the G block bitmaps;
  *   records         N * sizeof(BLOCKREC) + (A + 1) * sizeof(ANIMREC) + S * 4;
  *   palette         768 bytes when the map has one.
- * While it loads, a plain file is mapped into memory whole (read-only,
- * shared with the system's file cache) and decoded in place; an Allegro
+ * While it loads, a plain file is read whole into a buffer and decoded in
+ * place; the buffer is kept for the next load until MapFreeMem.  An Allegro
  * packed file is read a chunk at a time, each chunk whole.  The conversion
  * reads the file's graphics where they lie and holds the converted ones.  Declared sizes never
  * obtain memory that the data does not back: a plain layer needs 2 bytes a cell in the file, a run
@@ -141,10 +148,10 @@ extern int mapblocksinvidmem, mapblocksinsysmem; /* bitmaps made of each kind */
  * block bitmap) and holds nothing. */
 
 /* Load the FMP file `name` (Allegro packed or plain) with memory bitmaps.
- * If the file cannot be opened or is no FMP container, the previous map is
- * left loaded and usable; from then on it is replaced or, on failure, gone.
- * A plain file must not be shortened by another program during the load
- * (it is mapped into memory). */
+ * If the file cannot be opened, read or is no FMP container, the previous
+ * map is left loaded and usable; from then on it is replaced or, on failure,
+ * gone.  A file that another program rewrites or shortens during the load
+ * gives either the map as the reads found it, every check passed, or -1. */
 int MapLoad(const char *name);
 /* As MapLoad, with block bitmaps in video memory where a graphics mode is set
  * and the "NOVC" list does not keep them out; memory bitmaps otherwise. */
@@ -160,12 +167,15 @@ int MapDecode(const unsigned char *data);
 int MapDecodeVRAM(const unsigned char *data); /* as MapDecode, like MapLoadVRAM */
 int MapDecodeABM(const unsigned char *data);  /* same as MapDecode */
 
-/* Release the whole map; harmless when nothing is loaded. */
+/* Release the whole map, and the buffer that loads read plain files into;
+ * harmless when nothing is loaded. */
 void MapFreeMem(void);
 
-/* A sentence on the last load failure: the meaning of maperror and, where
- * known, the chunk and the limit it broke.  Empty after a successful load.
- * The text stays valid until the next load. */
+/* A sentence on the last failure: for a load or a load step the meaning of
+ * maperror and, where known, the chunk and the limit it broke; for any
+ * other call what it refused and why.  Every load empties it first, so it
+ * is empty after a successful load.  Never null; the text changes with the
+ * next failure or load. */
 const char *MapErrorText(void);
 
 /* Numbers: 4 bytes big-endian; 2 bytes (sign-extended) and 4 bytes in the
@@ -174,11 +184,25 @@ int MapGetchksz(const unsigned char *p);
 int MapGetshort(const unsigned char *p);
 int MapGetlong(const unsigned char *p);
 
+/* ---- Load steps -------------------------------------------------------- */
+
+/* The steps every load runs, for programs that assemble a map by hand:
+ * MapFreeMem, MapDecodeMPHD first, the other chunks in any order, then
+ * MapRelocate, which checks the assembled map as a load does and fails the
+ * same way.  Until MapRelocate succeeds the map is being assembled and the
+ * lookup, edit and drawing calls treat it as absent. */
+
 /* Chunk decoders, used by the loads.  Each takes a whole chunk (tag, 4-byte
  * big-endian body length N, then N body bytes, all of which must be
  * readable), fills its part of the map state and returns 0, or sets
- * maperror and returns -1.  A body that breaks its chunk's limits is
- * rejected with MAPERR_READ; nothing outside it is read. */
+ * maperror and returns -1 leaving the map as it was.  A body that breaks its
+ * chunk's limits is rejected with MAPERR_READ; nothing outside it is read.
+ * On a loaded map: the header starts a new map (the loaded one is released
+ * once the header is found sound); the palette, "NOVC" and unknown chunks
+ * are taken; a layer is taken when each of its cells names a block or an
+ * animation of the map; block records, animations and graphics are refused
+ * (-1, maperror untouched), since the records point at bitmaps made from the
+ * graphics. */
 int MapDecodeMPHD(const unsigned char *chunk); /* header: geometry, byte order */
 int MapDecodeCMAP(const unsigned char *chunk); /* palette, 768 bytes */
 int MapDecodeBKDT(const unsigned char *chunk); /* block records */
@@ -189,18 +213,27 @@ int MapDecodeNOVC(const unsigned char *chunk); /* graphics kept out of video mem
 int MapDecodeNULL(const unsigned char *chunk); /* unknown chunk: does nothing */
 /* Decode "BODY" (layer 0) or "LYR1".."LYR7" into mapmappt[layer]; layer 0
  * becomes current.  A run that passes the end of the layer, a copy from
- * before its first cell or a body cut short fails with MAPERR_READ. */
+ * before its first cell or a body cut short fails with MAPERR_READ.  A
+ * layer that exists with as many cells is overwritten in place, so that its
+ * row table stays valid; otherwise its row table is dropped. */
 int MapDecodeLayer(const unsigned char *chunk, int layer);
 
 /* Fill mapcmap6bit from 768 bytes of 8-bit red, green, blue. */
 void Mapconv8to6pal(const unsigned char *palette);
 
-/* Convert the decoded graphics to the depth of `screen` (the last step of
- * every load), then make the block bitmaps with MapRelocate2.  Colours are
- * packed for the screen's depth with Allegro's current colour layout. */
+/* Finish a decoded map (the last step of every load): check it as a whole
+ * (layer sizes, cells, animations, graphic numbers), convert its graphics
+ * from mapaltdepth to the depth of `screen`, then make the block bitmaps
+ * with MapRelocate2.  Colours are packed for the screen's depth with
+ * Allegro's current colour layout.  On failure it sets maperror and
+ * releases the map.  On a loaded map it is refused (-1, nothing changes,
+ * maperror untouched). */
 int MapRelocate(void);
-/* Make abmTiles from the converted graphics and point the block records at
- * their bitmaps. */
+/* Make abmTiles from the graphics in mapblockgfxpt, taken to hold mapdepth
+ * pixels in the converted layout, and point the block records at their
+ * bitmaps; MapRelocate calls it after converting.  It checks the map as
+ * MapRelocate does, and the graphics' size; on failure it sets maperror and
+ * releases the map.  On a loaded map it is refused as MapRelocate is. */
 int MapRelocate2(void);
 
 /* ---- Palette and restore ---------------------------------------------- */
@@ -221,18 +254,20 @@ void MapRestore(void);
  * maparraypt when built); a cell holds a block index (0 or more) or an
  * animation reference (-1 is the last animation record). */
 
-/* The block record shown in cell (column, row).  Unchecked, for speed: the
- * caller keeps 0 <= column < mapwidth and 0 <= row < mapheight, with a
- * current layer. */
+/* The block record shown in cell (column, row) of the current layer; null
+ * outside the layer (0 <= column < mapwidth, 0 <= row < mapheight) or when
+ * no map with a current layer is loaded. */
 BLOCKREC *MapGetBlock(int column, int row);
-/* Store the low 16 bits of `value` in cell (column, row); unchecked as
- * MapGetBlock.  The value must name an existing block or animation. */
+/* Store the low 16 bits of `value` in cell (column, row).  Nothing changes
+ * (MapErrorText says why) for a cell that MapGetBlock would not find, or a
+ * value that names no block record or animation of the map. */
 void MapSetBlock(int column, int row, int value);
 
 /* The block record shown at map pixel (x, y), or null outside the map
  * (0 <= x < mapwidth * mapblockwidth, likewise y). */
 BLOCKREC *MapGetBlockInPixels(int x, int y);
-/* Store `value` in the cell at map pixel (x, y); nothing outside the map. */
+/* Store `value` in the cell at map pixel (x, y); nothing outside the map,
+ * and nothing for a value that MapSetBlock refuses. */
 void MapSetBlockInPixels(int x, int y, int value);
 
 /* The column and row of map pixel (x, y), clamped to the map.  Plain maps
@@ -251,11 +286,11 @@ int MEClickmask(int x, int y, int axis);
  * the map has no such layer. */
 int MapChangeLayer(int layer);
 /* Build a table of row pointers for every layer (mapmaparraypt), the current
- * layer's in maparraypt; -1 when memory runs out (the layers before keep
- * their new tables). */
+ * layer's in maparraypt; -1 when memory runs out, leaving the old tables.
+ * A header decoded later drops the tables (the geometry may change). */
 int MapGenerateYLookup(void);
 /* The lowest block index whose user value `userfield` (1 to 7) equals
- * `value`; -1 when none does or the field does not exist. */
+ * `value`; -1 when none does, or (with a reason) the field does not exist. */
 int MapGetBlockID(int value, int userfield);
 
 /* ---- Layer files ------------------------------------------------------ */
@@ -270,6 +305,7 @@ int MapGetBlockID(int value, int userfield);
  * names a block or animation that the map lacks.  maperror is untouched. */
 int MapLoadMAR(const char *name, int layer);
 int MapDecodeMAR(const unsigned char *image, int layer);
+/* Either way MapErrorText says why a call failed. */
 
 /* ---- Drawing ---------------------------------------------------------- */
 
@@ -278,7 +314,7 @@ int MapDecodeMAR(const unsigned char *image, int layer);
  * top-left corner.  Only cells that exist are drawn: a window reaching past
  * the layer leaves the rest untouched.  The destination's clip rectangle is
  * the window during the call and is put back exactly afterwards.  Nothing is
- * drawn before a map is loaded, into a bitmap whose depth differs from the
+ * drawn without a loaded map, into a bitmap whose depth differs from the
  * graphics' (mapdepth), or for positions beyond +-2^29 pixels. */
 
 /* Backgrounds, opaque; on a staggered map masked, with graphic 0 left out. */
@@ -292,9 +328,10 @@ void MapDrawFG(BITMAP *dest, int scrollx, int scrolly, int destx, int desty, int
 
 /* A repeating picture for MapDrawParallax: `source` with its first block
  * row and column repeated past its edges, as a memory (invideo 0) or video
- * (invideo 1) bitmap.  Null without a current layer, for another invideo,
- * a picture smaller than one block, no graphics mode for video memory, or
- * no memory.  The caller destroys it. */
+ * (invideo 1) bitmap.  Null (MapErrorText says why) without a loaded map
+ * with a current layer, for another invideo, a picture smaller than one
+ * block, no graphics mode for video memory, or no memory.  The caller
+ * destroys it. */
 BITMAP *MapMakeParallaxBitmap(BITMAP *source, int invideo);
 /* Draw `parallax` (made for the current block size) into the see_through
  * cells of the window, scrolling at half the map's speed.  Nothing on a

@@ -33,11 +33,11 @@ inline bool window_shows(const Window &win, int scrollx, int scrolly) {
            win.x + win.w > 0 && win.y + win.h > 0;
 }
 
-// Whether the block graphics can be drawn into the window: a map was loaded
+// Whether the block graphics can be drawn into the window: a map is loaded
 // and has a current layer, and the destination has the graphics' depth
 // (masked copies need it).
 inline bool can_draw(const Window &win, int scrollx, int scrolly) {
-    return mapgfxinbitmaps != 0 && mappt && mapblockgapx > 0 && mapblockgapy > 0 &&
+    return mapgfxinbitmaps != 0 && map_loaded() && mappt && mapblockgapx > 0 && mapblockgapy > 0 &&
            window_shows(win, scrollx, scrolly) && bitmap_color_depth(win.dest) == mapdepth;
 }
 

@@ -151,9 +151,8 @@ TEST_F(ChunksTest, UnsupportedVersionOrMapType) {
         // Checked before anything is set: the previous map's values stay.
         {"version 2", 2, 0, 3, MAPERR_VERSION, 1, 2},
         {"version 255", 255, 0, 3, MAPERR_VERSION, 1, 2},
-        // Checked after the byte order and map type are set.
-        {"map type 4", 1, 0, 4, MAPERR_VERSION, 0, 4},
-        {"map type 255", 1, 0, 255, MAPERR_VERSION, 0, 255},
+        {"map type 4", 1, 0, 4, MAPERR_VERSION, 1, 2},
+        {"map type 255", 1, 0, 255, MAPERR_VERSION, 1, 2},
         {"version 0, map type 3", 0, 0, 3, MAPERR_NONE, 0, 3},
     };
     for (const Case &c : cases) {
