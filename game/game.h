@@ -53,8 +53,11 @@ int inside(int x, int y, int left, int top, int right, int bottom);
 
 // ---- Player and map ----
 
-// 1 when the block under map pixel (x, y) is solid; a point outside the map
-// counts as solid.
+// 1 when the block under map pixel (x, y) is solid.  Outside the map the
+// sides (x < 0 or past the last column, at any y, above the map included)
+// and everything below the last row count as solid; above the map (y < 0,
+// x within the columns) is open sky, so a jump from near the top rises out
+// of the map and falls back onto what is below.
 int collided(int x, int y);
 // Walking, jumping, falling and landing; draws the player into buffer.
 void checkinput();

@@ -48,9 +48,14 @@ void move_vertically() {
 }  // namespace
 
 int collided(int x, int y) {
-    if (x < 0 || y < 0) return 1;
-    const int column = x / mapblockwidth, row = y / mapblockheight;
-    if (column >= mapwidth || row >= mapheight) return 1;
+    // The sides are solid at every height, above the map too.
+    const int column = x / mapblockwidth;
+    if (x < 0 || column >= mapwidth) return 1;
+    // Above the map is open sky.  Test y itself: the division truncates
+    // towards zero, so y = -1 would read row 0.
+    if (y < 0) return 0;
+    const int row = y / mapblockheight;
+    if (row >= mapheight) return 1;
     return MapGetBlock(column, row)->flag0;
 }
 

@@ -298,14 +298,16 @@ TEST_F(GameTest, ResetPutsThePlayerStandingFacingRightWithTheViewAtTheOrigin) {
 // ---- collided ---------------------------------------------------------
 
 // A 5 x 4 map of 16 x 8 blocks (80 x 32 pixels), wider than high so that a
-// mix-up of the axes shows.  Block (2, 1) is solid; cell (3, 2) shows an
-// animation whose first block is the solid one and whose second is empty.
+// mix-up of the axes shows.  Blocks (2, 1) and (4, 0) are solid, the latter
+// in the top row so that a row number truncated towards zero above the map
+// would land on it; cell (3, 2) shows an animation whose first block is the
+// solid one and whose second is empty.
 class CollidedTest : public GameTest {
   protected:
     void SetUp() override {
         GameTest::SetUp();
         Grid grid{.columns = 5, .rows = 4, .cells = std::vector<int>(20, 0)};
-        grid.Solid(2, 1);
+        grid.Solid(2, 1).Solid(4, 0);
         grid.cells[2 * 5 + 3] = -1;
         fmp::Map m = MapOf(grid, 16, 8);
         m.sequence = {1, 0};
@@ -319,14 +321,19 @@ struct Probe {
     int x, y, solid;
 };
 
-TEST_F(CollidedTest, ReadsTheFlagOfTheBlockUnderThePixelAndCountsOutsideAsSolid) {
+TEST_F(CollidedTest, ReadsTheFlagOfTheBlockUnderThePixelWithSolidSidesAndBottomAndOpenSky) {
     const std::vector<Probe> probes = {
-        {32, 8, 1},  {47, 15, 1},  {31, 8, 0},    {48, 8, 0},
-        {32, 7, 0},  {32, 16, 0},                               // block (2, 1)
-        {48, 16, 1}, {63, 23, 1},                               // animated
-        {0, 0, 0},   {79, 31, 0},                               // corners
-        {-1, 0, 1},  {-15, 10, 1}, {0, -1, 1},    {20, -7, 1},  // left of and above the map
-        {80, 0, 1},  {79, 32, 1},  {200, 200, 1},               // right of and below it
+        {32, 8, 1},  {47, 15, 1},  {31, 8, 0},     {48, 8, 0},       // block (2, 1)
+        {32, 7, 0},  {32, 16, 0},                                    //
+        {64, 0, 1},  {79, 7, 1},   {63, 0, 0},                       // block (4, 0)
+        {48, 16, 1}, {63, 23, 1},                                    // animated
+        {0, 0, 0},   {79, 31, 0},                                    // corners
+        {-1, 0, 1},  {-15, 10, 1},                                   // left of the map
+        {80, 0, 1},  {79, 32, 1},  {200, 200, 1},                    // right of and below it
+        {0, -1, 0},  {20, -7, 0},  {40, -9, 0},    {50, -99999, 0},  // above it: open sky,
+        {64, -1, 0}, {70, -5, 0},  {79, -8, 0},                      // over block (4, 0) too
+        {-1, -1, 1}, {-5, -5, 1},  {-15, -40, 1},                    // above and beside it
+        {80, -1, 1}, {95, -5, 1},  {200, -200, 1},                   //
     };
     for (const Probe &p : probes)
         EXPECT_EQ(collided(p.x, p.y), p.solid) << "at (" << p.x << ", " << p.y << ")";
@@ -354,11 +361,35 @@ const std::vector<int> kJumpHeights = {
     55, 49, 43, 37, 30, 23, 16, 8,  0,   0,
 };
 
-class JumpTest : public GameTest, public ::testing::WithParamInterface<int> {};
+struct JumpCase {
+    const char *name;
+    Grid grid;
+    int start_y;         // standing here
+    bool above_the_map;  // whether the top of the jump (y - 100) lies above the map
+};
+
+// The platforms under the player's middle (column 19) lie on block edges, as
+// the floor does, so every jump follows the same heights.  The space above
+// the map is open: from a platform near the top the player rises out of the
+// map and falls back onto the platform, not through to the floor below.
+const std::vector<JumpCase> kJumpCases = {
+    // Feet in the first row above the floor (the set-up position) and in
+    // the second (where a landing can leave the player).
+    {"feet_one_above_floor", Floor(), kStartY, false},
+    {"feet_two_above_floor", Floor(), kStartY - 1, false},
+    // Row 3 (pixels 48 to 63): the feet rise from 47 to -53.
+    {"platform_in_row_3", Floor().Solid(16, 3, 23, 3), 16, true},
+    // Row 0: the player stands over the map, feet at -1, and lands back on
+    // the top row; the feet pass -15 to -1, which truncate to row 0.
+    {"platform_in_the_top_row", Floor().Solid(16, 0, 23, 0), -32, true},
+};
+
+class JumpTest : public GameTest, public ::testing::WithParamInterface<JumpCase> {};
 
 TEST_P(JumpTest, RisesOneHundredPixelsAndLandsWhereItStartedOnPass52) {
-    Load(Floor());
-    const int start_y = GetParam();
+    const JumpCase &c = GetParam();
+    Load(c.grid);
+    const int start_y = c.start_y;
     tavrin->y = start_y;
 
     Hold(false, false, true);
@@ -367,25 +398,23 @@ TEST_P(JumpTest, RisesOneHundredPixelsAndLandsWhereItStartedOnPass52) {
     EXPECT_EQ(jump_count, 25);
     EXPECT_EQ(tavrin->y, start_y) << "the pass that sees space does not move";
 
+    int top = start_y;
     for (size_t pass = 1; pass <= kJumpHeights.size(); ++pass) {
         run_pass();
         SCOPED_TRACE("pass " + std::to_string(pass));
         EXPECT_EQ(start_y - tavrin->y, kJumpHeights[pass - 1]);
         EXPECT_EQ(jump_count == kStanding, pass == kJumpHeights.size()) << jump_count;
         EXPECT_EQ(tavrin->x, kStartX);
+        top = std::min(top, tavrin->y);
     }
+    EXPECT_EQ(top < 0, c.above_the_map) << "the highest y reached, " << top;
     Passes(5);
     EXPECT_EQ(tavrin->y, start_y);
     EXPECT_EQ(jump_count, kStanding);
 }
 
-// Feet in the first row above the floor (the set-up position) and in the
-// second (where a landing can leave the player).
-INSTANTIATE_TEST_SUITE_P(StartingHeights, JumpTest, ::testing::Values(kStartY, kStartY - 1),
-                         [](const auto &info) {
-                             return info.param == kStartY ? std::string("feet_one_above_floor")
-                                                          : std::string("feet_two_above_floor");
-                         });
+INSTANTIATE_TEST_SUITE_P(StartingHeights, JumpTest, ::testing::ValuesIn(kJumpCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---- Walking off a ledge ----------------------------------------------
 
@@ -819,18 +848,22 @@ class CubeStopTest : public GameTest, public ::testing::WithParamInterface<CubeS
         tavrin->x = tavrin->y = 0;  // well away from the cube
         PlaceCube(c.x, c.y);
     }
+
+    static void ExpectSlidingUntilTheStopPass() {
+        const CubeStopCase &c = GetParam();
+        for (int pass = 1; pass <= c.stop_pass + 4; ++pass) {
+            updateIceCube();
+            SCOPED_TRACE("pass " + std::to_string(pass));
+            const int moved = 2 * (std::min(pass, c.stop_pass) / 3);
+            EXPECT_EQ(icecube->x, c.x + moved);
+            EXPECT_EQ(icecube->y, c.y + moved);
+            EXPECT_EQ(icecube->active != 0, pass < c.stop_pass);
+        }
+    }
 };
 
 TEST_P(CubeStopTest, StopsWhenABottomCornerIsSolidAndStaysStopped) {
-    const CubeStopCase &c = GetParam();
-    for (int pass = 1; pass <= c.stop_pass + 4; ++pass) {
-        updateIceCube();
-        SCOPED_TRACE("pass " + std::to_string(pass));
-        const int moved = 2 * (std::min(pass, c.stop_pass) / 3);
-        EXPECT_EQ(icecube->x, c.x + moved);
-        EXPECT_EQ(icecube->y, c.y + moved);
-        EXPECT_EQ(icecube->active != 0, pass < c.stop_pass);
-    }
+    ExpectSlidingUntilTheStopPass();
 }
 
 TEST_P(CubeStopTest, IsDrawnAtItsMapPositionUpToThePassItStops) {
@@ -851,6 +884,29 @@ TEST_P(CubeStopTest, IsDrawnAtItsMapPositionUpToThePassItStops) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Landings, CubeStopTest, ::testing::ValuesIn(kCubeStopCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A cube wholly above the map (its bottom probes at y < 0) slides through
+// the open sky into the map and lands on the top row; a corner past either
+// side stops it at once, as it does lower down.  From (260, -38) the probes
+// reach y = 0 on pass 9, at x = 266 (column 16) and x = 298 (column 18).
+// (Kept apart from the table above, whose drawing test needs the cube on
+// the buffer.)
+const std::vector<CubeStopCase> kCubeAboveCases = {
+    {"onto_the_top_row_left_corner", Grid().Solid(16, 0), 260, -38, 9},
+    {"onto_the_top_row_right_corner", Grid().Solid(18, 0), 260, -38, 9},
+    {"from_far_above_onto_a_wide_platform", Grid().Solid(15, 0, 20, 0), 260, -62, 45},
+    {"past_the_right_side", Grid(), kMapW - 31, -38, 1},
+    {"past_the_left_side", Grid(), -1, -38, 1},
+};
+
+class CubeAboveTest : public CubeStopTest {};
+
+TEST_P(CubeAboveTest, FallsThroughTheSkyAndStopsWhenABottomCornerIsSolid) {
+    ExpectSlidingUntilTheStopPass();
+}
+
+INSTANTIATE_TEST_SUITE_P(AboveTheMap, CubeAboveTest, ::testing::ValuesIn(kCubeAboveCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 struct ShoveCase {
