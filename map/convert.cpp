@@ -476,6 +476,8 @@ int make_bitmaps() {
 
 int MapRelocate(void) {
     if (map_loaded()) return refuse_when_loaded("MapRelocate");
+    // Finishing a map assembled by hand starts afresh, as a load does.
+    clear_error();
     // The chunks are all decoded: the graphics have the depth they were taken at.
     mapdepth = short(mapaltdepth);
     if (check_map() != 0) {

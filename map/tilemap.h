@@ -225,8 +225,9 @@ void Mapconv8to6pal(const unsigned char *palette);
  * (layer sizes, cells, animations, graphic numbers), convert its graphics
  * from mapaltdepth to the depth of `screen`, then make the block bitmaps
  * with MapRelocate2.  Colours are packed for the screen's depth with
- * Allegro's current colour layout.  On failure it sets maperror and
- * releases the map.  On a loaded map it is refused (-1, nothing changes,
+ * Allegro's current colour layout.  It sets maperror to 0 and empties
+ * MapErrorText first; on failure it sets maperror and releases the map.  On
+ * a loaded map it is refused (-1, nothing changes,
  * maperror untouched). */
 int MapRelocate(void);
 /* Make abmTiles from the graphics in mapblockgfxpt, taken to hold mapdepth

@@ -2,13 +2,21 @@
 // chunk loop, failed loads, MapFreeMem, MapErrorText and the byte readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "fmpwriter.h"
 #include "harness.h"
@@ -322,6 +330,66 @@ TEST_F(ContainerTest, LargeBodiesAreReadWholeFromFiles) {
         EXPECT_EQ(maperror, MAPERR_READ);
         ExpectNothingLoaded();
     }
+}
+
+// Another program rewrites the map file in place while loads run: it cuts
+// the file short and writes it again, or removes it and writes it anew, as
+// editors and `cp` do.  Every load ends with the whole map or a failure
+// with its reason; none may take the program down.
+TEST_F(ContainerTest, AFileRewrittenDuringLoadsNeverCrashesThem) {
+    constexpr int kSide = 256, kLayers = 8;  // 1 MiB of cells
+    fmp::Map m;
+    m.header = {.width = kSide, .height = kSide, .block_width = 8, .block_height = 8, .depth = 24};
+    m.blocks.resize(4);
+    m.gfx.assign(4 * 8 * 8 * 3, 1);
+    for (int layer = 0; layer < kLayers; ++layer)
+        for (int i = 0; i < kSide * kSide; ++i) m.layers[layer].push_back((i + layer) % 4);
+    const Bytes whole = m.build();
+    const Bytes half(whole.begin(), whole.begin() + long(whole.size() / 2));
+    harness::TempFile file("rewritten.fmp");
+    ASSERT_TRUE(file.write(whole.data(), whole.size()));
+
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        // Writes in pieces, so that loads meet the file at every length.
+        auto rewrite = [&](const Bytes &bytes, bool remove_first) {
+            if (remove_first) unlink(file.path().c_str());
+            const int fd = open(file.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0) _exit(2);
+            for (size_t at = 0; at < bytes.size(); at += 64 << 10)
+                if (write(fd, bytes.data() + at, std::min<size_t>(64 << 10, bytes.size() - at)) < 0)
+                    _exit(3);
+            close(fd);
+        };
+        for (unsigned round = 0;; ++round) {
+            rewrite(half, false);
+            rewrite(whole, round % 4 == 0);
+            usleep(3000);  // some loads find the whole map
+        }
+    }
+    // Loads for a second, so that they meet many rewrites.
+    int complete = 0, failed = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int load = 0; std::chrono::steady_clock::now() - start < std::chrono::seconds(1); ++load) {
+        if (MapLoad(file.path().c_str()) == 0) {
+            ++complete;
+            ASSERT_EQ(mapwidth, kSide);
+            for (int layer = 0; layer < kLayers; ++layer)
+                ASSERT_TRUE(
+                    std::equal(m.layers[layer].begin(), m.layers[layer].end(), mapmappt[layer]))
+                    << "layer " << layer << " of load " << load;
+        } else {
+            ++failed;
+            ASSERT_TRUE(maperror == MAPERR_READ || maperror == MAPERR_OPEN) << maperror;
+            ASSERT_STRNE(MapErrorText(), "");
+        }
+    }
+    kill(writer, SIGKILL);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
+    std::printf("%d complete loads, %d failed\n", complete, failed);
 }
 
 TEST_F(ContainerTest, BytesAfterTheFormAreIgnored) {
