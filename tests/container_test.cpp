@@ -349,6 +349,7 @@ TEST_F(ContainerTest, AFileRewrittenDuringLoadsNeverCrashesThem) {
     harness::TempFile file("rewritten.fmp");
     ASSERT_TRUE(file.write(whole.data(), whole.size()));
 
+    const pid_t parent = getpid();
     const pid_t writer = fork();
     ASSERT_GE(writer, 0);
     if (writer == 0) {
@@ -362,11 +363,13 @@ TEST_F(ContainerTest, AFileRewrittenDuringLoadsNeverCrashesThem) {
                     _exit(3);
             close(fd);
         };
-        for (unsigned round = 0;; ++round) {
+        // It stops when the test ends, or when a crash ended the test.
+        for (unsigned round = 0; getppid() == parent; ++round) {
             rewrite(half, false);
             rewrite(whole, round % 4 == 0);
             usleep(3000);  // some loads find the whole map
         }
+        _exit(0);
     }
     // Loads for a second, so that they meet many rewrites.
     int complete = 0, failed = 0;
