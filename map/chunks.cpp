@@ -5,14 +5,15 @@
 #include "internal.h"
 
 using namespace tilemap;
+using namespace fmp::layout;
 
 namespace {
 
-constexpr uint32_t kHeaderMin = 24;   // up to the graphic count
-constexpr uint32_t kHeaderGaps = 36;  // gaps and staggers end here
-constexpr uint32_t kPaletteBytes = 768;
-constexpr int kBlockFields = 32;  // bytes of a block record that are read
-constexpr int kAnimRecord = 16;
+constexpr uint32_t kHeaderMin = mphd::kMinSize;
+constexpr uint32_t kHeaderGaps = mphd::kGapsEnd;
+constexpr uint32_t kPaletteBytes = kPaletteSize;
+constexpr int kBlockFields = block::kReadSize;
+constexpr int kAnimRecord = anim::kSize;
 
 // Takes a copy of a chunk body into *dest, releasing what was there.
 int copy_body(unsigned char *&dest, ChunkView c, const char *what) {
@@ -25,18 +26,18 @@ int copy_body(unsigned char *&dest, ChunkView c, const char *what) {
 }
 
 void read_block(BLOCKREC &b, const unsigned char *r) {
-    b.bg.index = MapGetlong(r);
-    b.fg.index = MapGetlong(r + 4);
-    b.fg2.index = MapGetlong(r + 8);
-    b.fg3.index = MapGetlong(r + 12);
-    b.user1 = MapGetlong(r + 16);
-    b.user2 = MapGetlong(r + 20);
-    b.user3 = uint16_t(MapGetshort(r + 24));
-    b.user4 = uint16_t(MapGetshort(r + 26));
-    b.user5 = r[28];
-    b.user6 = r[29];
-    b.user7 = r[30];
-    const unsigned flags = r[31];
+    b.bg.index = MapGetlong(r + block::kBackground);
+    b.fg.index = MapGetlong(r + block::kForeground);
+    b.fg2.index = MapGetlong(r + block::kForeground2);
+    b.fg3.index = MapGetlong(r + block::kForeground3);
+    b.user1 = MapGetlong(r + block::kUser1);
+    b.user2 = MapGetlong(r + block::kUser2);
+    b.user3 = uint16_t(MapGetshort(r + block::kUser3));
+    b.user4 = uint16_t(MapGetshort(r + block::kUser4));
+    b.user5 = r[block::kUser5];
+    b.user6 = r[block::kUser6];
+    b.user7 = r[block::kUser7];
+    const unsigned flags = r[block::kFlags];
     b.flag0 = flags & 1;
     b.flag1 = flags >> 1 & 1;
     b.flag2 = flags >> 2 & 1;
@@ -57,20 +58,24 @@ void offsets_to_indices(BLOCKREC &b, int64_t graphic_bytes) {
 
 int MapDecodeMPHD(const unsigned char *chunk) {
     const ChunkView c = view_chunk(chunk);
-    if (c.size < kHeaderMin || (c.size > 28 && c.size < kHeaderGaps) || c.size == kHeaderGaps + 1)
+    if (c.size < kHeaderMin || (c.size > mphd::kGapsBegin && c.size < kHeaderGaps) ||
+        c.size == kHeaderGaps + 1)
         return fail(MAPERR_READ, "a header of %u bytes ends inside a field", c.size);
     const unsigned char *h = c.body;
-    if (h[0] > 1) return fail(MAPERR_VERSION, "version %d, only 0 and 1 are known", h[0]);
-    mapislsb = h[2] == 1;
-    maptype = h[3];
+    if (h[mphd::kVersion] > 1)
+        return fail(MAPERR_VERSION, "version %d, only 0 and 1 are known", h[mphd::kVersion]);
+    mapislsb = h[mphd::kByteOrder] == 1;
+    maptype = h[mphd::kMapType];
     if (maptype > 3) return fail(MAPERR_VERSION, "map type %d, only 0 to 3 are known", maptype);
 
-    const int width = MapGetshort(h + 4), height = MapGetshort(h + 6);
-    const int block_width = MapGetshort(h + 12), block_height = MapGetshort(h + 14);
-    const int blocks = MapGetshort(h + 20), graphics = MapGetshort(h + 22);
-    const bool gaps = c.size > 28;
-    const int gap_x = gaps ? MapGetshort(h + 28) : block_width;
-    const int gap_y = gaps ? MapGetshort(h + 30) : block_height;
+    const int width = MapGetshort(h + mphd::kWidth), height = MapGetshort(h + mphd::kHeight);
+    const int block_width = MapGetshort(h + mphd::kBlockWidth);
+    const int block_height = MapGetshort(h + mphd::kBlockHeight);
+    const int blocks = MapGetshort(h + mphd::kBlockCount);
+    const int graphics = MapGetshort(h + mphd::kGraphicCount);
+    const bool gaps = c.size > mphd::kGapsBegin;
+    const int gap_x = gaps ? MapGetshort(h + mphd::kGapX) : block_width;
+    const int gap_y = gaps ? MapGetshort(h + mphd::kGapY) : block_height;
     if (width < 0 || height < 0) return fail(MAPERR_READ, "a map of %d x %d blocks", width, height);
     if (block_width <= 0 || block_height <= 0)
         return fail(MAPERR_READ, "blocks of %d x %d pixels", block_width, block_height);
@@ -83,23 +88,23 @@ int MapDecodeMPHD(const unsigned char *chunk) {
     mapheight = short(height);
     mapblockwidth = short(block_width);
     mapblockheight = short(block_height);
-    mapdepth = short(MapGetshort(h + 16));
+    mapdepth = short(MapGetshort(h + mphd::kDepth));
     mapaltdepth = mapdepth;
-    mapblockstrsize = short(MapGetshort(h + 18));
+    mapblockstrsize = short(MapGetshort(h + mphd::kRecordSize));
     mapnumblockstr = short(blocks);
     mapnumblockgfx = short(graphics);
     mapblockgapx = gap_x;
     mapblockgapy = gap_y;
-    mapblockstaggerx = gaps ? MapGetshort(h + 32) : 0;
-    mapblockstaggery = gaps ? MapGetshort(h + 34) : 0;
-    mapclickmask = c.size > kHeaderGaps ? MapGetshort(h + 36) : 0;
+    mapblockstaggerx = gaps ? MapGetshort(h + mphd::kStaggerX) : 0;
+    mapblockstaggery = gaps ? MapGetshort(h + mphd::kStaggerY) : 0;
+    mapclickmask = c.size > kHeaderGaps ? MapGetshort(h + mphd::kClickMask) : 0;
     return 0;
 }
 
 int MapDecodeCMAP(const unsigned char *chunk) {
     const ChunkView c = view_chunk(chunk);
     if (c.size < kPaletteBytes)
-        return fail(MAPERR_READ, "a palette of %u bytes, 768 are needed", c.size);
+        return fail(MAPERR_READ, "a palette of %u bytes, %u are needed", c.size, kPaletteBytes);
     if (copy_body(mapcmappt, c, "palette") != 0) return -1;
     extents.cmap_bytes = c.size;
     Mapconv8to6pal(mapcmappt);
@@ -118,7 +123,8 @@ int MapDecodeBKDT(const unsigned char *chunk) {
     const ChunkView c = view_chunk(chunk);
     const int count = mapnumblockstr, size = mapblockstrsize;
     if (size < kBlockFields)
-        return fail(MAPERR_READ, "block records of %d bytes, at least 32 are needed", size);
+        return fail(MAPERR_READ, "block records of %d bytes, at least %d are needed", size,
+                    kBlockFields);
     if (count < 0 || uint64_t(count) * uint64_t(size) > c.size)
         return fail(MAPERR_READ, "%d block records of %d bytes do not fit in %u bytes", count, size,
                     c.size);
@@ -149,7 +155,7 @@ int MapDecodeANDT(const unsigned char *chunk) {
             return fail(MAPERR_READ, "no terminator record in %u bytes", c.size);
         terminator -= kAnimRecord;
         ++records;
-    } while (c.body[terminator] != 0xFF);
+    } while (c.body[terminator] != anim::kTerminator);
     if (terminator % 4 != 0)
         return fail(MAPERR_READ, "a sequence area of %u bytes, not whole entries", terminator);
     if (maptype == 0 && mapblockstrsize == 0)
@@ -168,13 +174,13 @@ int MapDecodeANDT(const unsigned char *chunk) {
     for (int i = 0; i < records; ++i) {
         const unsigned char *r = c.body + terminator + size_t(i) * kAnimRecord;
         ANIMREC &a = anims.get()[i];
-        a.type = static_cast<signed char>(r[0]);
-        a.delay = r[1];
-        a.counter = static_cast<signed char>(r[2]);
-        a.user = r[3];
+        a.type = static_cast<signed char>(r[anim::kType]);
+        a.delay = r[anim::kDelay];
+        a.counter = static_cast<signed char>(r[anim::kCounter]);
+        a.user = r[anim::kUser];
         int32_t *positions[] = {&a.cur, &a.start, &a.end};
         for (int k = 0; k < 3; ++k) {
-            const int value = MapGetlong(r + 4 + 4 * k);
+            const int value = MapGetlong(r + anim::kCurrent + 4 * k);
             *positions[k] = maptype == 0 ? int32_t((int64_t(value) + c.size) / 4) : value;
         }
     }

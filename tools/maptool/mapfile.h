@@ -37,8 +37,9 @@ struct Container {
     std::vector<std::string> notes;     // what is odd but harmless
 };
 
-// Walks the chunks the way the loader does: from byte 12 while the form
-// length leaves bytes to read, each chunk 8 + its length long.
+// Walks the chunks the way the loader does: from the end of the form header
+// while the form length leaves bytes to read, each chunk its header and its
+// body long (see fmp_layout.h).
 Container walk_container(const Bytes &file);
 
 // A chunk's body, when the chunk lies whole in the file.
