@@ -92,6 +92,18 @@ bool read_chunk(const Bytes &file, std::int64_t offset, Container &c) {
     return true;
 }
 
+// The loader decodes every "MPHD" chunk over the one before it: several are
+// harmless, and the last one counts.
+void note_headers(Container &c) {
+    const std::string tag = kChunkTags[kHeaderChunk];
+    int count = 0;
+    for (const ChunkEntry &chunk : c.chunks) count += chunk.whole && chunk.tag == tag;
+    if (count > 1)
+        c.notes.push_back("the file holds " + std::to_string(count) + " \"" + tag +
+                          "\" chunks: each replaces the header before it, so the one at byte " +
+                          std::to_string(find_last(c, tag)->offset) + " counts");
+}
+
 int short_at(const unsigned char *p, bool little_endian) {
     const unsigned v = little_endian ? (p[1] << 8 | p[0]) : (p[0] << 8 | p[1]);
     return static_cast<std::int16_t>(v);
@@ -156,6 +168,7 @@ Container walk_container(const Bytes &file) {
     if (offset < std::int64_t(file.size()))
         c.notes.push_back("the " + std::to_string(std::int64_t(file.size()) - offset) +
                           " bytes from byte " + std::to_string(offset) + " on are not read");
+    note_headers(c);
     return c;
 }
 
@@ -177,9 +190,7 @@ std::optional<Header> read_header(const Bytes &file, const Container &container,
         return std::nullopt;
     };
     const std::string tag = kChunkTags[kHeaderChunk];
-    const ChunkEntry *chunk = nullptr;
-    for (const ChunkEntry &c : container.chunks)
-        if (c.whole && c.tag == tag && !chunk) chunk = &c;
+    const ChunkEntry *chunk = find_last(container, tag);
     if (!chunk) return fail("there is no whole \"" + tag + "\" chunk");
     Header h;
     h.size = chunk->length;

@@ -62,7 +62,8 @@ struct Header {
 
     bool little_endian() const { return byte_order_flag == 1; }
 };
-// The first whole "MPHD" chunk's fields; nothing when there is none or its
+// The fields of the last whole "MPHD" chunk, the header the loader keeps (each
+// one it decodes replaces the one before); nothing when there is none or its
 // body is too short for the fields every header has.
 std::optional<Header> read_header(const Bytes &file, const Container &container,
                                   std::string *why_not = nullptr);
