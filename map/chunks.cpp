@@ -5,14 +5,15 @@
 #include "internal.h"
 
 using namespace tilemap;
+using namespace fmp::layout;
 
 namespace {
 
-constexpr uint32_t kHeaderMin = 24;   // up to the graphic count
-constexpr uint32_t kHeaderGaps = 36;  // gaps and staggers end here
-constexpr uint32_t kPaletteBytes = 768;
-constexpr int kBlockFields = 32;  // bytes of a block record that are read
-constexpr int kAnimRecord = 16;
+constexpr uint32_t kHeaderMin = mphd::kMinSize;
+constexpr uint32_t kHeaderGaps = mphd::kGapsEnd;
+constexpr uint32_t kPaletteBytes = kPaletteSize;
+constexpr int kBlockFields = block::kReadSize;
+constexpr int kAnimRecord = anim::kSize;
 
 // Takes a copy of a chunk body into *dest, releasing what was there.
 int copy_body(unsigned char *&dest, ChunkView c, const char *what) {
@@ -25,18 +26,18 @@ int copy_body(unsigned char *&dest, ChunkView c, const char *what) {
 }
 
 void read_block(BLOCKREC &b, const unsigned char *r) {
-    b.bg.index = MapGetlong(r);
-    b.fg.index = MapGetlong(r + 4);
-    b.fg2.index = MapGetlong(r + 8);
-    b.fg3.index = MapGetlong(r + 12);
-    b.user1 = MapGetlong(r + 16);
-    b.user2 = MapGetlong(r + 20);
-    b.user3 = uint16_t(MapGetshort(r + 24));
-    b.user4 = uint16_t(MapGetshort(r + 26));
-    b.user5 = r[28];
-    b.user6 = r[29];
-    b.user7 = r[30];
-    const unsigned flags = r[31];
+    b.bg.index = MapGetlong(r + block::kBackground);
+    b.fg.index = MapGetlong(r + block::kForeground);
+    b.fg2.index = MapGetlong(r + block::kForeground2);
+    b.fg3.index = MapGetlong(r + block::kForeground3);
+    b.user1 = MapGetlong(r + block::kUser1);
+    b.user2 = MapGetlong(r + block::kUser2);
+    b.user3 = uint16_t(MapGetshort(r + block::kUser3));
+    b.user4 = uint16_t(MapGetshort(r + block::kUser4));
+    b.user5 = r[block::kUser5];
+    b.user6 = r[block::kUser6];
+    b.user7 = r[block::kUser7];
+    const unsigned flags = r[block::kFlags];
     b.flag0 = flags & 1;
     b.flag1 = flags >> 1 & 1;
     b.flag2 = flags >> 2 & 1;
@@ -61,20 +62,38 @@ struct Header {
 };
 
 int read_header(ChunkView c, Header &out) {
-    if (c.size < kHeaderMin || (c.size > 28 && c.size < kHeaderGaps) || c.size == kHeaderGaps + 1)
+    if (c.size < kHeaderMin || (c.size > mphd::kGapsBegin && c.size < kHeaderGaps) ||
+        c.size == kHeaderGaps + 1)
         return fail(MAPERR_READ, "a header of %u bytes ends inside a field", c.size);
     const unsigned char *h = c.body;
-    if (h[0] > 1) return fail(MAPERR_VERSION, "version %d, only 0 and 1 are known", h[0]);
-    if (h[3] > 3) return fail(MAPERR_VERSION, "map type %d, only 0 to 3 are known", h[3]);
-    const bool lsb = h[2] == 1;
+    if (h[mphd::kVersion] > 1)
+        return fail(MAPERR_VERSION, "version %d, only 0 and 1 are known", h[mphd::kVersion]);
+    if (h[mphd::kMapType] > 3)
+        return fail(MAPERR_VERSION, "map type %d, only 0 to 3 are known", h[mphd::kMapType]);
+    // The fields are read in the byte order this header names; those past
+    // the body's end read as 0.
+    const bool lsb = h[mphd::kByteOrder] == 1;
     auto field = [&](uint32_t at) {
         return at + 2 > c.size
                    ? 0
                    : int(int16_t(lsb ? h[at + 1] << 8 | h[at] : h[at] << 8 | h[at + 1]));
     };
-    const bool gaps = c.size > 28;
-    Header r{lsb,       h[3],      field(4),  field(6),  field(12), field(14), field(16), field(18),
-             field(20), field(22), field(28), field(30), field(32), field(34), field(36)};
+    const bool gaps = c.size > mphd::kGapsBegin;
+    Header r{lsb,
+             h[mphd::kMapType],
+             field(mphd::kWidth),
+             field(mphd::kHeight),
+             field(mphd::kBlockWidth),
+             field(mphd::kBlockHeight),
+             field(mphd::kDepth),
+             field(mphd::kRecordSize),
+             field(mphd::kBlockCount),
+             field(mphd::kGraphicCount),
+             field(mphd::kGapX),
+             field(mphd::kGapY),
+             field(mphd::kStaggerX),
+             field(mphd::kStaggerY),
+             field(mphd::kClickMask)};
     if (!gaps) r.gap_x = r.block_width, r.gap_y = r.block_height;
     if (r.width < 0 || r.height < 0)
         return fail(MAPERR_READ, "a map of %d x %d blocks", r.width, r.height);
@@ -120,7 +139,7 @@ int MapDecodeMPHD(const unsigned char *chunk) {
 int MapDecodeCMAP(const unsigned char *chunk) {
     const ChunkView c = view_chunk(chunk);
     if (c.size < kPaletteBytes)
-        return fail(MAPERR_READ, "a palette of %u bytes, 768 are needed", c.size);
+        return fail(MAPERR_READ, "a palette of %u bytes, %u are needed", c.size, kPaletteBytes);
     if (copy_body(mapcmappt, c, "palette") != 0) return -1;
     extents.cmap_bytes = c.size;
     Mapconv8to6pal(mapcmappt);
@@ -140,7 +159,8 @@ int MapDecodeBKDT(const unsigned char *chunk) {
     const ChunkView c = view_chunk(chunk);
     const int count = mapnumblockstr, size = mapblockstrsize;
     if (size < kBlockFields)
-        return fail(MAPERR_READ, "block records of %d bytes, at least 32 are needed", size);
+        return fail(MAPERR_READ, "block records of %d bytes, at least %d are needed", size,
+                    kBlockFields);
     if (count < 0 || uint64_t(count) * uint64_t(size) > c.size)
         return fail(MAPERR_READ, "%d block records of %d bytes do not fit in %u bytes", count, size,
                     c.size);
@@ -172,7 +192,7 @@ int MapDecodeANDT(const unsigned char *chunk) {
             return fail(MAPERR_READ, "no terminator record in %u bytes", c.size);
         terminator -= kAnimRecord;
         ++records;
-    } while (c.body[terminator] != 0xFF);
+    } while (c.body[terminator] != anim::kTerminator);
     if (terminator % 4 != 0)
         return fail(MAPERR_READ, "a sequence area of %u bytes, not whole entries", terminator);
     if (maptype == 0 && mapblockstrsize == 0)
@@ -191,13 +211,13 @@ int MapDecodeANDT(const unsigned char *chunk) {
     for (int i = 0; i < records; ++i) {
         const unsigned char *r = c.body + terminator + size_t(i) * kAnimRecord;
         ANIMREC &a = anims.get()[i];
-        a.type = static_cast<signed char>(r[0]);
-        a.delay = r[1];
-        a.counter = static_cast<signed char>(r[2]);
-        a.user = r[3];
+        a.type = static_cast<signed char>(r[anim::kType]);
+        a.delay = r[anim::kDelay];
+        a.counter = static_cast<signed char>(r[anim::kCounter]);
+        a.user = r[anim::kUser];
         int32_t *positions[] = {&a.cur, &a.start, &a.end};
         for (int k = 0; k < 3; ++k) {
-            const int value = MapGetlong(r + 4 + 4 * k);
+            const int value = MapGetlong(r + anim::kCurrent + 4 * k);
             *positions[k] = maptype == 0 ? int32_t((int64_t(value) + c.size) / 4) : value;
         }
     }

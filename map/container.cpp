@@ -10,11 +10,13 @@
 #include "internal.h"
 
 using namespace tilemap;
+using namespace fmp::layout;
 
 namespace {
 
-constexpr long long kFormHeader = 12;  // "FORM", length, "FMAP"
-constexpr long long kChunkHeader = 8;  // tag, length
+// As long long: they take part in file offsets.
+constexpr long long kFormHeader = kFormHeaderSize;
+constexpr long long kChunkHeader = kChunkHeaderSize;
 // Bodies up to this size are read with one allocation and one read; larger
 // ones grow with the data actually read, so that a length field alone never
 // obtains more memory than the file holds.  Growing doubles the buffer, and
@@ -23,7 +25,12 @@ constexpr long long kChunkHeader = 8;  // tag, length
 constexpr uint32_t kDirectRead = 64u << 10;
 
 bool tag_is(const unsigned char *chunk, const char *tag) {
-    return std::memcmp(chunk, tag, 4) == 0;
+    return std::memcmp(chunk, tag, kTagSize) == 0;
+}
+
+// Whether 12 bytes are "FORM", a length and "FMAP".
+bool begins_a_map(const unsigned char *head) {
+    return tag_is(head, kFormTag) && tag_is(head + kFormTypeAt, kFormType);
 }
 
 // Hands one whole chunk to its decoder; the result is left in maperror.
@@ -31,17 +38,18 @@ void decode_chunk(const unsigned char *chunk, long long offset) {
     static constexpr struct {
         const char *tag;
         int (*decode)(const unsigned char *);
-    } kDecoders[] = {{"MPHD", MapDecodeMPHD}, {"CMAP", MapDecodeCMAP}, {"BKDT", MapDecodeBKDT},
-                     {"ANDT", MapDecodeANDT}, {"AGFX", MapDecodeAGFX}, {"BGFX", MapDecodeBGFX},
-                     {"NOVC", MapDecodeNOVC}};
-    static constexpr const char *kLayers[MAP_LAYERS] = {"BODY", "LYR1", "LYR2", "LYR3",
-                                                        "LYR4", "LYR5", "LYR6", "LYR7"};
+    } kDecoders[] = {
+        {kChunkTags[kHeaderChunk], MapDecodeMPHD},    {kChunkTags[kPaletteChunk], MapDecodeCMAP},
+        {kChunkTags[kBlockChunk], MapDecodeBKDT},     {kChunkTags[kAnimChunk], MapDecodeANDT},
+        {kChunkTags[kGraphics8Chunk], MapDecodeAGFX}, {kChunkTags[kGraphicsChunk], MapDecodeBGFX},
+        {kChunkTags[kTextChunk], MapDecodeNOVC}};
+    static_assert(kLayers == MAP_LAYERS);
     set_chunk_context(chunk, offset);
     bool known = false;
     for (const auto &d : kDecoders)
         if (tag_is(chunk, d.tag)) d.decode(chunk), known = true;
     for (int layer = 0; layer < MAP_LAYERS; ++layer)
-        if (tag_is(chunk, kLayers[layer])) MapDecodeLayer(chunk, layer), known = true;
+        if (tag_is(chunk, kLayerTags[layer])) MapDecodeLayer(chunk, layer), known = true;
     if (!known) MapDecodeNULL(chunk);
     set_chunk_context(nullptr, -1);
 }
@@ -52,8 +60,8 @@ int finish_load() {
 }
 
 // Reads a chunk's body from the file behind its 8 header bytes.
-Owned<unsigned char> read_chunk(PACKFILE *file, const unsigned char header[8]) {
-    const uint32_t size = uint32_t(MapGetchksz(header + 4));
+Owned<unsigned char> read_chunk(PACKFILE *file, const unsigned char header[kChunkHeaderSize]) {
+    const uint32_t size = uint32_t(MapGetchksz(header + kChunkLengthAt));
     uint32_t capacity = size <= kDirectRead ? size : kDirectRead;
     Owned<unsigned char> chunk(allocate<unsigned char>(kChunkHeader + capacity));
     if (!chunk) {
@@ -98,7 +106,7 @@ int decode_file(PACKFILE *file, long long total) {
         Owned<unsigned char> chunk = read_chunk(file, header);
         if (!chunk) return -1;
         decode_chunk(chunk.get(), offset);
-        const long long length = kChunkHeader + uint32_t(MapGetchksz(header + 4));
+        const long long length = kChunkHeader + uint32_t(MapGetchksz(header + kChunkLengthAt));
         remaining -= length;
         offset += length;
         if (maperror != MAPERR_NONE) {
@@ -130,7 +138,7 @@ int decode_chunks(const unsigned char *chunk, long long total, long long availab
                                       : "the file ends inside the chunk header at byte %lld",
                 offset);
         set_chunk_context(chunk, offset);
-        const long long length = kChunkHeader + uint32_t(MapGetchksz(chunk + 4));
+        const long long length = kChunkHeader + uint32_t(MapGetchksz(chunk + kChunkLengthAt));
         if (length > available)
             return release_and_fail(MAPERR_READ,
                                     bound == Bound::kForm
@@ -186,9 +194,7 @@ class PlainFile {
         if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < kFormHeader)
             return kNotPlain;
         unsigned char head[kFormHeader];
-        if (read_all(head, sizeof head) != kFormHeader || std::memcmp(head, "FORM", 4) != 0 ||
-            std::memcmp(head + 8, "FMAP", 4) != 0)
-            return kNotPlain;
+        if (read_all(head, sizeof head) != kFormHeader || !begins_a_map(head)) return kNotPlain;
         const auto size = size_t(info.st_size);
         if (!reserve(size)) {
             fail(MAPERR_OUTOFMEM, "no memory to read the %zu bytes of \"%s\"", size, name);
@@ -242,7 +248,7 @@ int load_file(const char *name, int mode) {
             mapgfxinbitmaps = mode;
             mapfilept = nullptr;
             const unsigned char *data = file.bytes();
-            return decode_chunks(data + kFormHeader, form_total(data + 4),
+            return decode_chunks(data + kFormHeader, form_total(data + kFormLengthAt),
                                  file.size() - kFormHeader, Bound::kFile);
         }
     }
@@ -254,7 +260,7 @@ int load_file(const char *name, int mode) {
     unsigned char head[kFormHeader];
     bool complete = true;
     for (auto &byte : head) complete = complete && pack_fread(&byte, 1, file) == 1;
-    if (!complete || std::memcmp(head, "FORM", 4) != 0 || std::memcmp(head + 8, "FMAP", 4) != 0) {
+    if (!complete || !begins_a_map(head)) {
         pack_fclose(file);
         mapfilept = nullptr;
         // The previous map stays loaded, and so it keeps its graphics mode.
@@ -264,7 +270,7 @@ int load_file(const char *name, int mode) {
                     name);
     }
     mapgfxinbitmaps = mode;
-    const int result = decode_file(file, form_total(head + 4));
+    const int result = decode_file(file, form_total(head + kFormLengthAt));
     pack_fclose(file);
     mapfilept = nullptr;
     return result;
@@ -274,9 +280,9 @@ int decode_image(const unsigned char *data, int mode) {
     mapgfxinbitmaps = mode;
     release_map();
     clear_error();
-    if (!data || std::memcmp(data, "FORM", 4) != 0 || std::memcmp(data + 8, "FMAP", 4) != 0)
+    if (!data || !begins_a_map(data))
         return fail(MAPERR_READ, "the data does not begin with \"FORM\", a length and \"FMAP\"");
-    const long long total = form_total(data + 4);
+    const long long total = form_total(data + kFormLengthAt);
     return decode_chunks(data + kFormHeader, total, total - kFormHeader, Bound::kForm);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "fmp_layout.h"
 #include "tilemap.h"
 
 namespace tilemap {
@@ -97,7 +98,8 @@ struct ChunkView {
     uint32_t size;
 };
 inline ChunkView view_chunk(const unsigned char *chunk) {
-    return {chunk + 8, static_cast<uint32_t>(MapGetchksz(chunk + 4))};
+    return {chunk + fmp::layout::kChunkHeaderSize,
+            static_cast<uint32_t>(MapGetchksz(chunk + fmp::layout::kChunkLengthAt))};
 }
 
 // ---- Memory ----

@@ -55,7 +55,7 @@ int decode_plain(ShortReader in, short *cells, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         int v;
         if (!in.next(v)) return cut_short(i, count);
-        if (maptype == 0) v = v >= 0 ? v / mapblockstrsize : v / 16;
+        if (maptype == 0) v = v >= 0 ? v / mapblockstrsize : v / fmp::layout::anim::kSize;
         cells[i] = short(v);
     }
     return 0;

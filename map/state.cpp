@@ -36,7 +36,7 @@ FileBuffer file_buffer;
 namespace {
 
 char error_text[512];
-char chunk_tag[5];
+char chunk_tag[fmp::layout::kTagSize + 1];
 long long chunk_offset = -1;
 
 const char *meaning(int code) {
@@ -115,11 +115,11 @@ void clear_error() {
 
 void set_chunk_context(const unsigned char *tag, long long offset) {
     chunk_offset = tag ? offset : -1;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < fmp::layout::kTagSize; ++i) {
         const unsigned char c = tag ? tag[i] : ' ';
         chunk_tag[i] = (c >= 0x20 && c < 0x7F && c != '"') ? char(c) : '?';
     }
-    chunk_tag[4] = '\0';
+    chunk_tag[fmp::layout::kTagSize] = '\0';
 }
 
 }  // namespace tilemap

@@ -649,6 +649,10 @@ TEST_F(ContainerTest, ErrorTextNamesTheFailingChunk) {
     } const cases[] = {
         {"header of 20 bytes", "MPHD", map_with([](fmp::Map &m) { m.header.size = 20; })},
         {"palette of 600 bytes", "CMAP", map_with([](fmp::Map &m) { m.palette.resize(200); })},
+        {"palette one byte short", "CMAP", map_with([](fmp::Map &m) {
+             m.palette.clear();
+             m.extra.push_back({"CMAP", Bytes(767, 0x40)});
+         })},
         {"fewer block records than announced", "BKDT",
          map_with([](fmp::Map &m) { m.header.num_blocks = 4; })},
         {"animations without terminator", "ANDT", map_with([](fmp::Map &m) {

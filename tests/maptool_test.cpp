@@ -862,6 +862,71 @@ TEST(MaptoolInfo, BytesAfterTheLastChunkAreANoteNotAProblem) {
               "the 5 bytes from byte " + std::to_string(size) + " on are not read");
 }
 
+// Every "MPHD" chunk the loader meets replaces the header before it, so a
+// map has its last one: info reports that one, in text and in JSON, as the
+// module loads it, and notes that there were several.
+TEST(MaptoolInfo, OfSeveralHeadersTheLastIsReportedAsTheLoaderKeepsIt) {
+    const struct {
+        std::string name;
+        int first_size, first_lsb_flag;  // an earlier header, of a 40 x 30 map
+        int last_size, last_lsb_flag;    // the map's own header
+    } cases[] = {
+        {"a short header, then a whole one", 24, 1, 38, 0},
+        {"a whole header, then one without the click mask", 38, 0, 36, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fmp::Map map = level_map();
+        map.header.size = c.last_size;
+        map.header.lsb_flag = c.last_lsb_flag;
+        fmp::Map earlier = map;
+        earlier.header.width = 40;
+        earlier.header.height = 30;
+        earlier.header.size = c.first_size;
+        earlier.header.lsb_flag = c.first_lsb_flag;
+        earlier.header.stagger_y = 7;
+        earlier.header.click_mask = 5;
+        std::vector<fmp::Chunk> chunks = map.chunks();
+        chunks.insert(chunks.begin(), earlier.chunks().front());
+        ASSERT_EQ(chunks[1].tag, "MPHD");
+        const WorkDir dir;
+        const std::string path = dir.write("headers.fmp", fmp::form(chunks));
+
+        const FakeScreen screen(32);
+        ASSERT_EQ(MapLoad(path.c_str()), 0) << MapErrorText();
+        ASSERT_EQ(mapwidth, kMapW);
+        ASSERT_EQ(mapheight, kMapH);
+        const std::string last_at = std::to_string(chunk_places(chunks)[1].offset);
+        const std::string note = "the file holds 2 \"MPHD\" chunks: each replaces the header " +
+                                 std::string("before it, so the one at byte ") + last_at +
+                                 " counts";
+
+        const ToolRun json = run_tool({"info", path, "--json"});
+        ASSERT_EQ(json.status, 0) << json;
+        const Json doc = parse_json(json.out);
+        const Json &h = doc["header"];
+        EXPECT_EQ(h["size"].integer(), c.last_size);
+        EXPECT_EQ(h["width"].integer(), mapwidth);
+        EXPECT_EQ(h["height"].integer(), mapheight);
+        EXPECT_EQ(h["byte_order"].str(), mapislsb ? "little-endian" : "big-endian");
+        EXPECT_EQ(h["stagger_y"].integer(), mapblockstaggery);
+        EXPECT_EQ(h["click_mask"].integer(), mapclickmask);
+        EXPECT_TRUE(h["problem"].is_null());
+        ASSERT_EQ(doc["container"]["notes"].items.size(), 1u) << json.out;
+        EXPECT_EQ(doc["container"]["notes"][0].str(), note);
+
+        const ToolRun text = run_tool({"info", path});
+        ASSERT_EQ(text.status, 0) << text;
+        const Strings header =
+            section(text.out, "header: \"MPHD\", " + std::to_string(c.last_size) + " bytes");
+        EXPECT_EQ(field(header, "size"),
+                  std::to_string(mapwidth) + " x " + std::to_string(mapheight) + " blocks")
+            << text.out;
+        EXPECT_TRUE(contains(text.out, "  note: " + note + "\n")) << text.out;
+        MapFreeMem();
+    }
+}
+
 // Maps with bytes changed all over: every command reports and exits with
 // 0 or 1, never crashes, and the JSON stays valid.
 TEST(MaptoolInfo, CorruptedMapsAreReportedNeverCrashedOn) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <fstream>
+#include <initializer_list>
+#include <utility>
 
 namespace fmp {
 
@@ -29,6 +31,41 @@ std::int64_t pixel_bytes(int depth) {
 std::int64_t graphic_bytes(const Header &h) {
     return static_cast<std::int64_t>(h.block_width) * h.block_height * pixel_bytes(h.depth);
 }
+
+// Fields written at their offsets into zero bytes, in the map's byte order.
+class Record {
+  public:
+    using Fields = std::initializer_list<std::pair<int, std::int64_t>>;  // offset, value
+
+    Record(int size, bool lsb) : bytes_(static_cast<std::size_t>(size), 0), lsb_(lsb) {}
+    void bytes8(Fields fields) {
+        for (const auto &[at, v] : fields)
+            place(at, [&](Bytes &b) { put8(b, static_cast<int>(v)); });
+    }
+    void shorts(Fields fields) {
+        for (const auto &[at, v] : fields)
+            place(at, [&](Bytes &b) { put16(b, static_cast<int>(v), lsb_); });
+    }
+    void longs(Fields fields) {
+        for (const auto &[at, v] : fields) place(at, [&](Bytes &b) { put32(b, v, lsb_); });
+    }
+    // The record cut to `size` bytes, or padded to it with zero bytes.
+    Bytes bytes(int size) const {
+        Bytes out = bytes_;
+        out.resize(static_cast<std::size_t>(std::max(size, 0)), 0);
+        return out;
+    }
+
+  private:
+    template <typename Put>
+    void place(int at, Put put) {
+        Bytes b;
+        put(b);
+        std::copy(b.begin(), b.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    Bytes bytes_;
+    bool lsb_;
+};
 
 // Splits [begin, end) of one row into runs no longer than kMaxRun each.
 void literal_runs(Bytes &out, const std::vector<int> &cells, std::size_t begin, std::size_t end,
@@ -109,7 +146,7 @@ Bytes chunk(const Chunk &c) {
 
 Bytes chunk_with_length(std::string_view tag, std::uint32_t declared_length, const Bytes &body) {
     Bytes out;
-    out.reserve(tag.size() + 4 + body.size());
+    out.reserve(layout::kChunkHeaderSize + body.size());
     put_tag(out, tag);
     put32be(out, declared_length);
     append(out, body);
@@ -124,45 +161,41 @@ Bytes form(const std::vector<Chunk> &chunks) {
 
 Bytes form_raw(const Bytes &chunk_bytes, std::uint32_t form_length) {
     Bytes out;
-    out.reserve(12 + chunk_bytes.size());
-    put_tag(out, "FORM");
+    out.reserve(layout::kFormHeaderSize + chunk_bytes.size());
+    put_tag(out, layout::kFormTag);
     put32be(out, form_length);
-    put_tag(out, "FMAP");
+    put_tag(out, layout::kFormType);
     append(out, chunk_bytes);
     return out;
 }
 
 Bytes form_raw(const Bytes &chunk_bytes) {
-    return form_raw(chunk_bytes, static_cast<std::uint32_t>(4 + chunk_bytes.size()));
+    // The form length counts from the type on.
+    return form_raw(chunk_bytes,
+                    static_cast<std::uint32_t>(layout::kFormHeaderSize - layout::kFormTypeAt +
+                                               chunk_bytes.size()));
 }
 
 // ---- "MPHD" ----------------------------------------------------------------
 
 Bytes mphd(const Header &h) {
-    const bool lsb = h.lsb();
-    Bytes out;
-    put8(out, h.version);
-    put8(out, 0);
-    put8(out, h.lsb_flag);
-    put8(out, h.map_type);
-    put16(out, h.width, lsb);
-    put16(out, h.height, lsb);
-    put32(out, 0, lsb);
-    put16(out, h.block_width, lsb);
-    put16(out, h.block_height, lsb);
-    put16(out, h.depth, lsb);
-    put16(out, h.block_rec_size, lsb);
-    put16(out, h.num_blocks, lsb);
-    put16(out, h.num_graphics, lsb);
-    put32(out, 0, lsb);
-    put16(out, h.gap_x == -1 ? h.block_width : h.gap_x, lsb);
-    put16(out, h.gap_y == -1 ? h.block_height : h.gap_y, lsb);
-    put16(out, h.stagger_x, lsb);
-    put16(out, h.stagger_y, lsb);
-    put16(out, h.click_mask, lsb);
-    // Cut to the size asked for; a larger size ends in zero bytes.
-    out.resize(static_cast<std::size_t>(std::max(h.size, 0)), 0);
-    return out;
+    using namespace layout::mphd;
+    Record r(kClickMaskEnd, h.lsb());
+    r.bytes8({{kVersion, h.version}, {kByteOrder, h.lsb_flag}, {kMapType, h.map_type}});
+    r.shorts({{kWidth, h.width},
+              {kHeight, h.height},
+              {kBlockWidth, h.block_width},
+              {kBlockHeight, h.block_height},
+              {kDepth, h.depth},
+              {kRecordSize, h.block_rec_size},
+              {kBlockCount, h.num_blocks},
+              {kGraphicCount, h.num_graphics},
+              {kGapX, h.gap_x == -1 ? h.block_width : h.gap_x},
+              {kGapY, h.gap_y == -1 ? h.block_height : h.gap_y},
+              {kStaggerX, h.stagger_x},
+              {kStaggerY, h.stagger_y},
+              {kClickMask, h.click_mask}});
+    return r.bytes(h.size);
 }
 
 // ---- "CMAP" ----------------------------------------------------------------
@@ -184,22 +217,18 @@ Bytes bkdt(const std::vector<Block> &blocks, int record_size, bool lsb) {
     const std::size_t size = static_cast<std::size_t>(std::max(record_size, 0));
     Bytes out;
     out.reserve(blocks.size() * size);
+    using namespace layout::block;
     for (const Block &b : blocks) {
-        Bytes rec;
-        put32(rec, b.bg, lsb);
-        put32(rec, b.fg, lsb);
-        put32(rec, b.fg2, lsb);
-        put32(rec, b.fg3, lsb);
-        put32(rec, b.user1, lsb);
-        put32(rec, b.user2, lsb);
-        put16(rec, b.user3, lsb);
-        put16(rec, b.user4, lsb);
-        put8(rec, b.user5);
-        put8(rec, b.user6);
-        put8(rec, b.user7);
-        put8(rec, b.flags);
-        rec.resize(size, 0);
-        append(out, rec);
+        Record r(kReadSize, lsb);
+        r.longs({{kBackground, b.bg},
+                 {kForeground, b.fg},
+                 {kForeground2, b.fg2},
+                 {kForeground3, b.fg3},
+                 {kUser1, b.user1},
+                 {kUser2, b.user2}});
+        r.shorts({{kUser3, b.user3}, {kUser4, b.user4}});
+        r.bytes8({{kUser5, b.user5}, {kUser6, b.user6}, {kUser7, b.user7}, {kFlags, b.flags}});
+        append(out, r.bytes(record_size));
     }
     return out;
 }
@@ -207,19 +236,18 @@ Bytes bkdt(const std::vector<Block> &blocks, int record_size, bool lsb) {
 // ---- "ANDT" ----------------------------------------------------------------
 
 Bytes andt(const std::vector<std::int64_t> &sequence, const std::vector<Anim> &anims, bool lsb) {
+    using namespace layout::anim;
     Bytes out;
-    out.reserve(sequence.size() * 4 + (anims.size() + 1) * 16);
+    out.reserve(sequence.size() * 4 + (anims.size() + 1) * kSize);
     for (std::int64_t entry : sequence) put32(out, entry, lsb);
-    put8(out, 0xFF);
-    out.resize(out.size() + 15, 0);
+    Record terminator(kSize, lsb);
+    terminator.bytes8({{kType, kTerminator}});
+    append(out, terminator.bytes(kSize));
     for (const Anim &a : anims) {
-        put8(out, a.type);
-        put8(out, a.delay);
-        put8(out, a.counter);
-        put8(out, a.user);
-        put32(out, a.cur, lsb);
-        put32(out, a.start, lsb);
-        put32(out, a.end, lsb);
+        Record r(kSize, lsb);
+        r.bytes8({{kType, a.type}, {kDelay, a.delay}, {kCounter, a.counter}, {kUser, a.user}});
+        r.longs({{kCurrent, a.cur}, {kStart, a.start}, {kEnd, a.end}});
+        append(out, r.bytes(kSize));
     }
     return out;
 }
@@ -231,8 +259,9 @@ std::int64_t old_sequence_entry(std::int64_t block_index, int block_rec_size) {
 std::int64_t old_position(std::int64_t position, int sequence_count, int anim_count) {
     // The loader turns a stored value s back into (s + N) / 4, N being the
     // length of the whole "ANDT" body.
-    const std::int64_t body_length = 4 * static_cast<std::int64_t>(sequence_count) +
-                                     16 * (static_cast<std::int64_t>(anim_count) + 1);
+    const std::int64_t body_length =
+        4 * static_cast<std::int64_t>(sequence_count) +
+        layout::anim::kSize * (static_cast<std::int64_t>(anim_count) + 1);
     return 4 * position - body_length;
 }
 
@@ -284,7 +313,8 @@ Bytes novc(std::string_view text) {
 // ---- Layers ----------------------------------------------------------------
 
 std::string layer_tag(int layer) {
-    return layer == 0 ? "BODY" : "LYR" + std::to_string(layer);
+    return layer >= 0 && layer < layout::kLayers ? layout::kLayerTags[layer]
+                                                 : "LYR" + std::to_string(layer);
 }
 
 Bytes layer_plain(const std::vector<int> &cells, bool lsb) {
@@ -295,7 +325,7 @@ Bytes layer_plain(const std::vector<int> &cells, bool lsb) {
 }
 
 int old_cell(int cell, int block_rec_size) {
-    return cell >= 0 ? cell * block_rec_size : cell * 16;
+    return cell >= 0 ? cell * block_rec_size : cell * layout::anim::kSize;
 }
 
 Bytes layer_runs(const std::vector<Run> &runs, bool lsb) {
@@ -407,8 +437,8 @@ std::vector<Chunk> Map::chunks() const {
                              : 0;
 
     std::vector<Chunk> out;
-    out.push_back({"MPHD", mphd(h)});
-    if (!palette.empty()) out.push_back({"CMAP", cmap(palette)});
+    out.push_back({layout::kChunkTags[layout::kHeaderChunk], mphd(h)});
+    if (!palette.empty()) out.push_back({layout::kChunkTags[layout::kPaletteChunk], cmap(palette)});
 
     if (old) {
         std::vector<Block> stored = blocks;
@@ -418,9 +448,11 @@ std::vector<Chunk> Map::chunks() const {
             b.fg2 *= one_graphic;
             b.fg3 *= one_graphic;
         }
-        out.push_back({"BKDT", bkdt(stored, h.block_rec_size, lsb)});
+        out.push_back(
+            {layout::kChunkTags[layout::kBlockChunk], bkdt(stored, h.block_rec_size, lsb)});
     } else {
-        out.push_back({"BKDT", bkdt(blocks, h.block_rec_size, lsb)});
+        out.push_back(
+            {layout::kChunkTags[layout::kBlockChunk], bkdt(blocks, h.block_rec_size, lsb)});
     }
 
     if (!anims.empty()) {
@@ -437,16 +469,16 @@ std::vector<Chunk> Map::chunks() const {
                 a.start = old_position(a.start, seq_count, anim_count);
                 a.end = old_position(a.end, seq_count, anim_count);
             }
-            out.push_back({"ANDT", andt(seq, stored, lsb)});
+            out.push_back({layout::kChunkTags[layout::kAnimChunk], andt(seq, stored, lsb)});
         } else {
-            out.push_back({"ANDT", andt(sequence, anims, lsb)});
+            out.push_back({layout::kChunkTags[layout::kAnimChunk], andt(sequence, anims, lsb)});
         }
     }
 
-    if (!gfx.empty()) out.push_back({"BGFX", gfx});
-    if (!novc.empty()) out.push_back({"NOVC", fmp::novc(novc)});
+    if (!gfx.empty()) out.push_back({layout::kChunkTags[layout::kGraphicsChunk], gfx});
+    if (!novc.empty()) out.push_back({layout::kChunkTags[layout::kTextChunk], fmp::novc(novc)});
 
-    for (int layer = 0; layer < 8; ++layer) {
+    for (int layer = 0; layer < layout::kLayers; ++layer) {
         const std::vector<int> &cells = layers[layer];
         if (cells.empty()) continue;
         if (old) {

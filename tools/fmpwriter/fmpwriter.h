@@ -4,7 +4,8 @@
 // what follows, "FMAP", then chunks (4-character tag, 4-byte big-endian body
 // length, body, no padding).  Numbers inside chunk bodies are big-endian, or
 // little-endian when the header's byte-order flag is 1; every body builder
-// here takes that choice as `lsb`.
+// here takes that choice as `lsb`.  Where each field lies is the map
+// module's fmp_layout.h, which the loader reads by too.
 //
 // Tests and the asset builder make every map with these calls, so each one
 // writes exactly the bytes asked for and nothing is "fixed up": a malformed
@@ -15,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "fmp_layout.h"
 
 namespace fmp {
 
@@ -39,38 +42,38 @@ Bytes chunk(const Chunk &c);
 // A chunk whose length field says `declared_length` whatever the body holds.
 Bytes chunk_with_length(std::string_view tag, std::uint32_t declared_length, const Bytes &body);
 
-// "FORM", length, "FMAP", then the chunks back to back.  The length is
-// 4 + the bytes of all chunks unless `form_length` is given.
+// "FORM", length, "FMAP", then the chunks back to back.  The length counts
+// "FMAP" and the bytes of all chunks unless `form_length` is given.
 Bytes form(const std::vector<Chunk> &chunks);
 Bytes form_raw(const Bytes &chunk_bytes, std::uint32_t form_length);
-Bytes form_raw(const Bytes &chunk_bytes);  // form length = 4 + chunk_bytes.size()
+Bytes form_raw(const Bytes &chunk_bytes);  // form length: "FMAP" and chunk_bytes
 
 // ---- "MPHD" ----------------------------------------------------------------
 
 struct Header {
-    int version = 1;   // byte 0
-    int lsb_flag = 0;  // byte 2: 1 means little-endian bodies
-    int map_type = 1;  // byte 3: 0 to 3
+    int version = 1;   // 0 or 1
+    int lsb_flag = 0;  // 1 means little-endian bodies
+    int map_type = 1;  // 0 to 3
     int width = 0;     // in blocks
     int height = 0;
     int block_width = 32;
     int block_height = 32;
-    int depth = 8;               // bits per pixel of "BGFX"
-    int block_rec_size = 32;     // bytes per "BKDT" record
+    int depth = 8;                                  // bits per pixel of "BGFX"
+    int block_rec_size = layout::block::kReadSize;  // bytes per "BKDT" record
     int num_blocks = -1;         // block records; Map::chunks writes -1 as blocks.size()
     int num_graphics = -1;       // block graphics; Map::chunks writes -1 as the count gfx holds
     int gap_x = -1, gap_y = -1;  // -1: the block size
     int stagger_x = 0, stagger_y = 0;
     int click_mask = 0;
-    int size = 38;  // body bytes written: 24, 28, 36 or 38 (or any other to cut it)
+    // Body bytes written: every field by default, fewer for an older header
+    // (see layout::mphd), or any other number to cut it.
+    int size = layout::mphd::kClickMaskEnd;
 
     bool lsb() const { return lsb_flag == 1; }
 };
 
-// Fields at their offsets: 0 version, 2 byte order, 3 map type, 4 width,
-// 6 height, 12 block width, 14 block height, 16 depth, 18 record size,
-// 20 block count, 22 graphic count, 28 gap x, 30 gap y, 32 stagger x,
-// 34 stagger y, 36 click mask; unused bytes are 0.  Exactly `size` bytes.
+// Fields at their offsets (layout::mphd); unused bytes are 0.  Exactly `size`
+// bytes: cut, or padded with zero bytes.
 Bytes mphd(const Header &h);
 
 // ---- "CMAP" ----------------------------------------------------------------
@@ -99,8 +102,8 @@ constexpr int kStackNext = 1 << 5;
 constexpr int kLeftHalf = 1 << 6;
 constexpr int kRightHalf = 1 << 7;
 
-// Each record is the 32 bytes of its fields, padded with zero bytes to
-// `record_size` (a record_size below 32 cuts every record short).
+// Each record is the layout::block::kReadSize bytes of its fields, padded with
+// zero bytes to `record_size` (a smaller record_size cuts every record short).
 Bytes bkdt(const std::vector<Block> &blocks, int record_size, bool lsb);
 
 // ---- "ANDT" ----------------------------------------------------------------
@@ -111,9 +114,10 @@ struct Anim {
     std::int64_t cur = 0, start = 0, end = 0;
 };
 
-// The sequence entries as longs, then a terminator record (type byte 0xFF,
-// rest zero), then the records, 16 bytes each.  Values are written as given,
-// so map type 0 callers pass byte offsets (see the helpers below).
+// The sequence entries as longs, then a terminator record (type byte
+// layout::anim::kTerminator, rest zero), then the records (layout::anim).
+// Values are written as given, so map type 0 callers pass byte offsets (see
+// the helpers below).
 Bytes andt(const std::vector<std::int64_t> &sequence, const std::vector<Anim> &anims, bool lsb);
 
 // Map type 0 stores a sequence entry as the byte offset of its block record
@@ -148,7 +152,7 @@ std::string layer_tag(int layer);
 // offsets: see old_cell).
 Bytes layer_plain(const std::vector<int> &cells, bool lsb);
 // Map type 0's form of a cell: a block index times the record size, an
-// animation reference times 16.
+// animation reference times the animation record size.
 int old_cell(int cell, int block_rec_size);
 
 // Runs, written as they stand: a control short, then its payload.
@@ -186,7 +190,7 @@ struct Map {
     std::vector<Anim> anims;
     Bytes gfx;  // the "BGFX" body
     std::string novc;
-    std::vector<int> layers[8];
+    std::vector<int> layers[layout::kLayers];
     std::vector<Chunk> extra;
 
     std::vector<Chunk> chunks() const;

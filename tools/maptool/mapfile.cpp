@@ -6,16 +6,16 @@
 #include <cstring>
 
 #include "args.h"
+#include "fmp_layout.h"
 
 namespace maptool {
 
 namespace {
 
-constexpr std::int64_t kFormHeader = 12;
-constexpr std::int64_t kChunkHeader = 8;
-constexpr std::uint32_t kHeaderBasic = 24;  // up to the graphic count
-constexpr std::uint32_t kHeaderGaps = 36;   // gaps and staggers end here
-constexpr std::uint32_t kHeaderFull = 38;   // the click mask ends here
+using namespace fmp::layout;
+
+constexpr std::int64_t kFormHeader = kFormHeaderSize;
+constexpr std::int64_t kChunkHeader = kChunkHeaderSize;
 
 std::uint32_t big_endian32(const unsigned char *p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
@@ -29,7 +29,7 @@ PACKFILE *open_like_the_loader(const std::string &path, bool &packed) {
 }
 
 std::string tag_text(const Bytes &file, std::int64_t offset) {
-    return std::string(reinterpret_cast<const char *>(file.data() + offset), 4);
+    return std::string(reinterpret_cast<const char *>(file.data() + offset), kTagSize);
 }
 
 std::string chunk_name(const ChunkEntry &chunk) {
@@ -41,19 +41,23 @@ std::string chunk_name(const ChunkEntry &chunk) {
     return "chunk \"" + tag + "\" at byte " + std::to_string(chunk.offset);
 }
 
-// The 12 bytes of "FORM", length, "FMAP"; false when they are not there.
+// "FORM", length, "FMAP"; false when they are not there.
 bool read_form_header(const Bytes &file, Container &c) {
+    const std::string form_tag = kFormTag, form_type = kFormType;
     if (file.size() < size_t(kFormHeader)) {
         c.problems.push_back("the file holds " + std::to_string(file.size()) +
-                             " bytes, fewer than the 12 of \"FORM\", a length and \"FMAP\"");
+                             " bytes, fewer than the " + std::to_string(kFormHeader) + " of \"" +
+                             form_tag + "\", a length and \"" + form_type + "\"");
         return false;
     }
-    if (std::memcmp(file.data(), "FORM", 4) != 0)
-        c.problems.push_back("the file does not begin with \"FORM\"");
-    if (std::memcmp(file.data() + 8, "FMAP", 4) != 0)
-        c.problems.push_back("bytes 8 to 11 are not \"FMAP\"");
+    if (tag_text(file, 0) != form_tag)
+        c.problems.push_back("the file does not begin with \"" + form_tag + "\"");
+    if (tag_text(file, kFormTypeAt) != form_type)
+        c.problems.push_back("bytes " + std::to_string(kFormTypeAt) + " to " +
+                             std::to_string(kFormTypeAt + kTagSize - 1) + " are not \"" +
+                             form_type + "\"");
     if (!c.problems.empty()) return false;
-    c.form_length = big_endian32(file.data() + 4);
+    c.form_length = big_endian32(file.data() + kFormLengthAt);
     c.end = kChunkHeader + std::int64_t(c.form_length);
     const auto size = std::int64_t(file.size());
     if (c.end > size)
@@ -71,7 +75,8 @@ bool read_chunk(const Bytes &file, std::int64_t offset, Container &c) {
                              std::to_string(offset));
         return false;
     }
-    ChunkEntry chunk{tag_text(file, offset), offset, big_endian32(file.data() + offset + 4)};
+    ChunkEntry chunk{tag_text(file, offset), offset,
+                     big_endian32(file.data() + offset + kChunkLengthAt)};
     const std::int64_t end = offset + kChunkHeader + chunk.length;
     chunk.whole = end <= size;
     c.chunks.push_back(chunk);
@@ -87,28 +92,40 @@ bool read_chunk(const Bytes &file, std::int64_t offset, Container &c) {
     return true;
 }
 
+// The loader decodes every "MPHD" chunk over the one before it: several are
+// harmless, and the last one counts.
+void note_headers(Container &c) {
+    const std::string tag = kChunkTags[kHeaderChunk];
+    int count = 0;
+    for (const ChunkEntry &chunk : c.chunks) count += chunk.whole && chunk.tag == tag;
+    if (count > 1)
+        c.notes.push_back("the file holds " + std::to_string(count) + " \"" + tag +
+                          "\" chunks: each replaces the header before it, so the one at byte " +
+                          std::to_string(find_last(c, tag)->offset) + " counts");
+}
+
 int short_at(const unsigned char *p, bool little_endian) {
     const unsigned v = little_endian ? (p[1] << 8 | p[0]) : (p[0] << 8 | p[1]);
     return static_cast<std::int16_t>(v);
 }
 
 void read_header_fields(const unsigned char *body, Header &h) {
-    h.version = body[0];
-    h.byte_order_flag = body[2];
-    h.map_type = body[3];
+    h.version = body[mphd::kVersion];
+    h.byte_order_flag = body[mphd::kByteOrder];
+    h.map_type = body[mphd::kMapType];
     const bool le = h.little_endian();
     auto field = [&](int offset) { return short_at(body + offset, le); };
-    h.width = field(4), h.height = field(6);
-    h.block_width = field(12), h.block_height = field(14);
-    h.depth = field(16), h.record_size = field(18);
-    h.blocks = field(20), h.graphics = field(22);
-    h.gaps_in_file = h.size >= kHeaderGaps;
-    h.gap_x = h.gaps_in_file ? field(28) : h.block_width;
-    h.gap_y = h.gaps_in_file ? field(30) : h.block_height;
-    h.stagger_x = h.gaps_in_file ? field(32) : 0;
-    h.stagger_y = h.gaps_in_file ? field(34) : 0;
-    h.click_mask_in_file = h.size >= kHeaderFull;
-    h.click_mask = h.click_mask_in_file ? field(36) : 0;
+    h.width = field(mphd::kWidth), h.height = field(mphd::kHeight);
+    h.block_width = field(mphd::kBlockWidth), h.block_height = field(mphd::kBlockHeight);
+    h.depth = field(mphd::kDepth), h.record_size = field(mphd::kRecordSize);
+    h.blocks = field(mphd::kBlockCount), h.graphics = field(mphd::kGraphicCount);
+    h.gaps_in_file = h.size >= std::uint32_t(mphd::kGapsEnd);
+    h.gap_x = h.gaps_in_file ? field(mphd::kGapX) : h.block_width;
+    h.gap_y = h.gaps_in_file ? field(mphd::kGapY) : h.block_height;
+    h.stagger_x = h.gaps_in_file ? field(mphd::kStaggerX) : 0;
+    h.stagger_y = h.gaps_in_file ? field(mphd::kStaggerY) : 0;
+    h.click_mask_in_file = h.size >= std::uint32_t(mphd::kClickMaskEnd);
+    h.click_mask = h.click_mask_in_file ? field(mphd::kClickMask) : 0;
 }
 
 }  // namespace
@@ -151,6 +168,7 @@ Container walk_container(const Bytes &file) {
     if (offset < std::int64_t(file.size()))
         c.notes.push_back("the " + std::to_string(std::int64_t(file.size()) - offset) +
                           " bytes from byte " + std::to_string(offset) + " on are not read");
+    note_headers(c);
     return c;
 }
 
@@ -171,25 +189,25 @@ std::optional<Header> read_header(const Bytes &file, const Container &container,
         if (why_not) *why_not = why;
         return std::nullopt;
     };
-    const ChunkEntry *chunk = nullptr;
-    for (const ChunkEntry &c : container.chunks)
-        if (c.whole && c.tag == "MPHD" && !chunk) chunk = &c;
-    if (!chunk) return fail("there is no whole \"MPHD\" chunk");
+    const std::string tag = kChunkTags[kHeaderChunk];
+    const ChunkEntry *chunk = find_last(container, tag);
+    if (!chunk) return fail("there is no whole \"" + tag + "\" chunk");
     Header h;
     h.size = chunk->length;
-    if (h.size < kHeaderBasic)
-        return fail("the \"MPHD\" body holds " + std::to_string(h.size) +
-                    " bytes, fewer than the 24 of its first fields");
+    if (h.size < std::uint32_t(mphd::kMinSize))
+        return fail("the \"" + tag + "\" body holds " + std::to_string(h.size) +
+                    " bytes, fewer than the " + std::to_string(mphd::kMinSize) +
+                    " of its first fields");
     read_header_fields(chunk_body(file, *chunk), h);
-    if ((h.size > 28 && h.size < kHeaderGaps) || h.size == kHeaderGaps + 1)
+    if ((h.size > std::uint32_t(mphd::kGapsBegin) && h.size < std::uint32_t(mphd::kGapsEnd)) ||
+        h.size == std::uint32_t(mphd::kGapsEnd + 1))
         h.problem = "a body of " + std::to_string(h.size) + " bytes ends inside a field";
     return h;
 }
 
 int layer_of_tag(const std::string &tag) {
-    if (tag == "BODY") return 0;
-    if (tag.size() == 4 && tag.compare(0, 3, "LYR") == 0 && tag[3] >= '1' && tag[3] <= '7')
-        return tag[3] - '0';
+    for (int layer = 0; layer < kLayers; ++layer)
+        if (tag == kLayerTags[layer]) return layer;
     return -1;
 }
 

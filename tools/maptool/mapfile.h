@@ -37,8 +37,9 @@ struct Container {
     std::vector<std::string> notes;     // what is odd but harmless
 };
 
-// Walks the chunks the way the loader does: from byte 12 while the form
-// length leaves bytes to read, each chunk 8 + its length long.
+// Walks the chunks the way the loader does: from the end of the form header
+// while the form length leaves bytes to read, each chunk its header and its
+// body long (see fmp_layout.h).
 Container walk_container(const Bytes &file);
 
 // A chunk's body, when the chunk lies whole in the file.
@@ -61,7 +62,8 @@ struct Header {
 
     bool little_endian() const { return byte_order_flag == 1; }
 };
-// The first whole "MPHD" chunk's fields; nothing when there is none or its
+// The fields of the last whole "MPHD" chunk, the header the loader keeps (each
+// one it decodes replaces the one before); nothing when there is none or its
 // body is too short for the fields every header has.
 std::optional<Header> read_header(const Bytes &file, const Container &container,
                                   std::string *why_not = nullptr);

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "fmp_layout.h"
 #include "headless.h"
 #include "loaded.h"
 #include "mapfile.h"
@@ -26,8 +27,9 @@ bool set_palette_before_load(const std::string &path) {
     try {
         const MapFile file = read_map_file(path);
         const Container container = walk_container(file.bytes);
-        const ChunkEntry *cmap = find_last(container, "CMAP");
-        if (cmap && cmap->length >= 768) {
+        using namespace fmp::layout;
+        const ChunkEntry *cmap = find_last(container, kChunkTags[kPaletteChunk]);
+        if (cmap && cmap->length >= std::uint32_t(kPaletteSize)) {
             Mapconv8to6pal(chunk_body(file.bytes, *cmap));
             set_palette(mapcmap6bit);
             return true;
