@@ -51,8 +51,8 @@ class Record {
     }
     // The record cut to `size` bytes, or padded to it with zero bytes.
     Bytes bytes(int size) const {
-        Bytes out = bytes_;
-        out.resize(static_cast<std::size_t>(std::max(size, 0)), 0);
+        Bytes out(static_cast<std::size_t>(std::max(size, 0)), 0);
+        std::copy_n(bytes_.begin(), std::min(out.size(), bytes_.size()), out.begin());
         return out;
     }
 
