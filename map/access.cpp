@@ -81,7 +81,7 @@ void set_cell(short *cell, int value) {
         explain(
             "cell value %d names no block or animation: the map has %d block records and %d "
             "animation records",
-            v, extents.blocks, animation_count());
+            v, state.extents.blocks, animation_count());
     else
         *cell = v;
 }
@@ -188,7 +188,7 @@ int MapGetBlockID(int value, int userfield) {
     if (userfield < 1 || userfield > 7)
         return explain("MapGetBlockID: user field %d, only 1 to 7 exist", userfield);
     if (!mapblockstrpt) return -1;
-    for (int i = 0; i < extents.blocks; ++i) {
+    for (int i = 0; i < state.extents.blocks; ++i) {
         const BLOCKREC &b = mapblockstrpt[i];
         bool equal;
         switch (userfield) {

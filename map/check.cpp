@@ -10,23 +10,23 @@ using namespace tilemap;
 namespace {
 
 int check_blocks() {
-    if (mapnumblockstr != extents.blocks)
+    if (mapnumblockstr != state.extents.blocks)
         return fail(MAPERR_READ, "the header announces %d block records, %d were decoded",
-                    mapnumblockstr, extents.blocks);
+                    mapnumblockstr, state.extents.blocks);
     return 0;
 }
 
 // Every record's sequence lies inside the sequence array, including the
 // start position that an empty sequence keeps showing, and names blocks.
 int check_anims() {
-    for (int i = 1; i < extents.anims; ++i) {
+    for (int i = 1; i < state.extents.anims; ++i) {
         const ANIMREC &a = mapanimstrpt[i];
-        const int record = i - extents.anims;  // the cell value that shows it
-        if (a.start < 0 || a.start > a.end || a.end > extents.sequence ||
-            a.start >= extents.sequence)
+        const int record = i - state.extents.anims;  // the cell value that shows it
+        if (a.start < 0 || a.start > a.end || a.end > state.extents.sequence ||
+            a.start >= state.extents.sequence)
             return fail(MAPERR_READ,
                         "animation %d runs from position %d to %d, the sequence has %d entries",
-                        record, a.start, a.end, extents.sequence);
+                        record, a.start, a.end, state.extents.sequence);
         for (int32_t p = a.start; p < std::max(a.end, a.start + 1); ++p) {
             const int block = mapanimseqpt[p];
             if (block < 0 || block >= mapnumblockstr)
@@ -39,20 +39,20 @@ int check_anims() {
 
 int check_layer(int layer) {
     const size_t cells = size_t(mapwidth) * size_t(mapheight);
-    if (extents.layer_cells[layer] != cells)
+    if (state.extents.layer_cells[layer] != cells)
         return fail(MAPERR_READ, "layer %d holds %zu cells, a map of %d x %d blocks has %zu", layer,
-                    extents.layer_cells[layer], mapwidth, mapheight, cells);
+                    state.extents.layer_cells[layer], mapwidth, mapheight, cells);
     return check_cells(mapmappt[layer], cells, layer, Report::kLoad);
 }
 
 }  // namespace
 
 int tilemap::animation_count() {
-    return mapanimstrpt && extents.anims > 0 ? extents.anims - 1 : 0;
+    return mapanimstrpt && state.extents.anims > 0 ? state.extents.anims - 1 : 0;
 }
 
 size_t tilemap::find_bad_cell(const short *cells, size_t count) {
-    const int blocks = mapblockstrpt ? extents.blocks : 0, anims = animation_count();
+    const int blocks = mapblockstrpt ? state.extents.blocks : 0, anims = animation_count();
     for (size_t i = 0; i < count; ++i)
         if (cells[i] >= blocks || -cells[i] > anims) return i;
     return count;
@@ -66,8 +66,8 @@ int tilemap::check_cells(const short *cells, size_t count, int layer, Report rep
     std::snprintf(text, sizeof text,
                   "cell %zu of layer %d shows %s %d, the map has %d block records and %d "
                   "animation records",
-                  bad, layer, v >= 0 ? "block" : "animation", v, mapblockstrpt ? extents.blocks : 0,
-                  animation_count());
+                  bad, layer, v >= 0 ? "block" : "animation", v,
+                  mapblockstrpt ? state.extents.blocks : 0, animation_count());
     return report == Report::kLoad ? fail(MAPERR_READ, "%s", text) : explain("%s", text);
 }
 

@@ -141,7 +141,7 @@ int MapDecodeCMAP(const unsigned char *chunk) {
     if (c.size < kPaletteBytes)
         return fail(MAPERR_READ, "a palette of %u bytes, %u are needed", c.size, kPaletteBytes);
     if (copy_body(mapcmappt, c, "palette") != 0) return -1;
-    extents.cmap_bytes = c.size;
+    state.extents.cmap_bytes = c.size;
     Mapconv8to6pal(mapcmappt);
     return 0;
 }
@@ -177,7 +177,7 @@ int MapDecodeBKDT(const unsigned char *chunk) {
     }
     std::free(mapblockstrpt);
     mapblockstrpt = blocks;
-    extents.blocks = count;
+    state.extents.blocks = count;
     return 0;
 }
 
@@ -226,21 +226,21 @@ int MapDecodeANDT(const unsigned char *chunk) {
     mapanimseqpt = sequence.release();
     mapanimstrpt = anims.release();
     mapanimstrendpt = mapanimstrpt + records;
-    extents.sequence = entries;
-    extents.anims = records;
+    state.extents.sequence = entries;
+    state.extents.anims = records;
     MapInitAnims();
     return 0;
 }
 
 // Keeps the graphics of a chunk, lent where the chunk loop allows it.
 int keep_graphics(ChunkView c, const char *what) {
-    if (LendGraphics::lending) {
+    if (state.lending) {
         release(mapblockgfxpt);
-        extents.lent_gfx = c.body;
+        state.extents.lent_gfx = c.body;
     } else if (copy_body(mapblockgfxpt, c, what) != 0) {
         return -1;
     }
-    extents.gfx_bytes = c.size;
+    state.extents.gfx_bytes = c.size;
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // The six load entry points and the chunk loop over an FMP container.
 #include <cstring>
+#include <optional>
 
 #include <cerrno>
 
@@ -54,9 +55,14 @@ void decode_chunk(const unsigned char *chunk, long long offset) {
     set_chunk_context(nullptr, -1);
 }
 
-// The chunks are used up: check the map and make it drawable.
-int finish_load() {
-    return MapRelocate();
+// A file that ends `got` bytes into the chunk header at `offset`: cut there,
+// or cut exactly at the end of the chunk before.
+void ends_before_header(long long got, long long offset) {
+    if (got <= 0)
+        fail(MAPERR_READ,
+             "the file ends at byte %lld, where the form length announces another chunk", offset);
+    else
+        fail(MAPERR_READ, "the file ends inside the chunk header at byte %lld", offset);
 }
 
 // Reads a chunk's body from the file behind its 8 header bytes.
@@ -65,7 +71,7 @@ Owned<unsigned char> read_chunk(PACKFILE *file, const unsigned char header[kChun
     uint32_t capacity = size <= kDirectRead ? size : kDirectRead;
     Owned<unsigned char> chunk(allocate<unsigned char>(kChunkHeader + capacity));
     if (!chunk) {
-        release_and_fail(MAPERR_OUTOFMEM, "no memory for a body of %u bytes", size);
+        fail(MAPERR_OUTOFMEM, "no memory for a body of %u bytes", size);
         return nullptr;
     }
     std::memcpy(chunk.get(), header, kChunkHeader);
@@ -75,7 +81,7 @@ Owned<unsigned char> read_chunk(PACKFILE *file, const unsigned char header[kChun
             capacity = size - capacity > capacity ? 2 * capacity : size;
             void *grown = std::realloc(chunk.get(), kChunkHeader + capacity);
             if (!grown) {
-                release_and_fail(MAPERR_OUTOFMEM, "no memory for a body of %u bytes", size);
+                fail(MAPERR_OUTOFMEM, "no memory for a body of %u bytes", size);
                 return nullptr;
             }
             chunk.release();
@@ -85,36 +91,12 @@ Owned<unsigned char> read_chunk(PACKFILE *file, const unsigned char header[kChun
         const long read = pack_fread(chunk.get() + kChunkHeader + got, want, file);
         if (read > 0) got += uint32_t(read);
         if (read != want) {
-            release_and_fail(MAPERR_READ,
-                             "the file ends inside the body: %u bytes announced, %u present", size,
-                             got);
+            fail(MAPERR_READ, "the file ends inside the body: %u bytes announced, %u present", size,
+                 got);
             return nullptr;
         }
     }
     return chunk;
-}
-
-int decode_file(PACKFILE *file, long long total) {
-    release_map();
-    long long offset = kFormHeader;
-    for (long long remaining = total - kFormHeader; remaining > 0;) {
-        unsigned char header[kChunkHeader];
-        if (pack_fread(header, kChunkHeader, file) != kChunkHeader)
-            return release_and_fail(MAPERR_READ,
-                                    "the file ends inside the chunk header at byte %lld", offset);
-        set_chunk_context(header, offset);
-        Owned<unsigned char> chunk = read_chunk(file, header);
-        if (!chunk) return -1;
-        decode_chunk(chunk.get(), offset);
-        const long long length = kChunkHeader + uint32_t(MapGetchksz(header + kChunkLengthAt));
-        remaining -= length;
-        offset += length;
-        if (maperror != MAPERR_NONE) {
-            release_map();
-            return -1;
-        }
-    }
-    return finish_load();
 }
 
 // Where the chunks of an image in memory may reach: the end of the form
@@ -123,33 +105,101 @@ int decode_file(PACKFILE *file, long long total) {
 // when the file is read chunk by chunk).
 enum class Bound { kForm, kFile };
 
-// The chunk loop over an image in memory: `chunk` is the first chunk, and
-// `available` bytes lie from there on (with Bound::kForm: the form's).
-int decode_chunks(const unsigned char *chunk, long long total, long long available, Bound bound) {
+// The chunk loop's two sources.  next(offset) gives the whole chunk at
+// `offset`, or null after failing with the reason; drop() lets go of the
+// chunk once it is decoded.
+
+// Chunks of an image in memory: `first` is the first chunk, and `available`
+// bytes lie from there on (with Bound::kForm: the form's).  They stay where
+// they lie while the loop runs, so the graphics are lent, not copied.
+class MemoryChunks {
+  public:
+    static constexpr bool kLends = true;
+    MemoryChunks(const unsigned char *first, long long available, Bound bound)
+        : at_(first), available_(available), bound_(bound) {}
+    const unsigned char *next(long long offset) {
+        if (available_ < kChunkHeader) {
+            if (bound_ == Bound::kForm)
+                fail(MAPERR_READ, "the chunk header at byte %lld reaches past the end of the form",
+                     offset);
+            else
+                ends_before_header(available_, offset);
+            return nullptr;
+        }
+        set_chunk_context(at_, offset);
+        const long long length = kChunkHeader + uint32_t(MapGetchksz(at_ + kChunkLengthAt));
+        if (length > available_) {
+            if (bound_ == Bound::kForm)
+                fail(MAPERR_READ,
+                     "%lld body bytes announced, but the form ends %lld bytes after the "
+                     "chunk's header",
+                     length - kChunkHeader, available_ - kChunkHeader);
+            else
+                fail(MAPERR_READ,
+                     "the file ends inside the body: %lld bytes announced, %lld present",
+                     length - kChunkHeader, available_ - kChunkHeader);
+            return nullptr;
+        }
+        const unsigned char *chunk = at_;
+        at_ += length;
+        available_ -= length;
+        return chunk;
+    }
+    void drop() {}
+
+  private:
+    const unsigned char *at_;
+    long long available_;
+    Bound bound_;
+};
+
+// Chunks read one at a time from an Allegro packed file, each into a buffer
+// of its own that goes once it is decoded.
+class PackedChunks {
+  public:
+    static constexpr bool kLends = false;
+    explicit PackedChunks(PACKFILE *file) : file_(file) {}
+    const unsigned char *next(long long offset) {
+        unsigned char header[kChunkHeader];
+        const long got = pack_fread(header, kChunkHeader, file_);
+        if (got != kChunkHeader) {
+            ends_before_header(got, offset);
+            return nullptr;
+        }
+        set_chunk_context(header, offset);
+        chunk_ = read_chunk(file_, header);
+        return chunk_.get();
+    }
+    void drop() { chunk_.reset(); }
+
+  private:
+    PACKFILE *file_;
+    Owned<unsigned char> chunk_;
+};
+
+// The chunks are used up: check the map and make it drawable.
+int finish_load() {
+    return MapRelocate();
+}
+
+// The one chunk loop of every load: releases the map, hands each chunk of
+// the form (`total` bytes, the container header included) to its decoder,
+// then finishes the map.
+template <class Chunks>
+int chunk_loop(Chunks &chunks, long long total) {
     release_map();
-    const LendGraphics lend;
+    std::optional<LendGraphics> lend;
+    if constexpr (Chunks::kLends) lend.emplace();
     long long offset = kFormHeader;
     for (long long remaining = total - kFormHeader; remaining > 0;) {
-        if (available < kChunkHeader)
-            return release_and_fail(
-                MAPERR_READ,
-                bound == Bound::kForm ? "the chunk header at byte %lld reaches past the end of the "
-                                        "form"
-                                      : "the file ends inside the chunk header at byte %lld",
-                offset);
-        set_chunk_context(chunk, offset);
-        const long long length = kChunkHeader + uint32_t(MapGetchksz(chunk + kChunkLengthAt));
-        if (length > available)
-            return release_and_fail(MAPERR_READ,
-                                    bound == Bound::kForm
-                                        ? "%lld body bytes announced, but the form ends %lld bytes "
-                                          "after the chunk's header"
-                                        : "the file ends inside the body: %lld bytes announced, "
-                                          "%lld present",
-                                    length - kChunkHeader, available - kChunkHeader);
+        const unsigned char *chunk = chunks.next(offset);
+        if (!chunk) {
+            release_map();
+            return -1;
+        }
         decode_chunk(chunk, offset);
-        chunk += length;
-        available -= length;
+        const long long length = kChunkHeader + uint32_t(MapGetchksz(chunk + kChunkLengthAt));
+        chunks.drop();
         remaining -= length;
         offset += length;
         if (maperror != MAPERR_NONE) {
@@ -164,7 +214,7 @@ long long form_total(const unsigned char length[4]) {
     return kChunkHeader + uint32_t(MapGetchksz(length));
 }
 
-// A plain file read whole into file_buffer, so that its chunks are decoded
+// A plain file read whole into the file buffer, so that its chunks are decoded
 // in place.  Reading, not mapping, keeps a load safe from a file that another
 // program shortens or rewrites meanwhile: the load sees the bytes that the
 // reads returned, which either pass every check or fail it.
@@ -185,7 +235,7 @@ class PlainFile {
     PlainFile(const PlainFile &) = delete;
     PlainFile &operator=(const PlainFile &) = delete;
     Outcome outcome() const { return outcome_; }
-    const unsigned char *bytes() const { return file_buffer.data; }
+    const unsigned char *bytes() const { return state.file.data; }
     long long size() const { return size_; }
 
   private:
@@ -200,10 +250,10 @@ class PlainFile {
             fail(MAPERR_OUTOFMEM, "no memory to read the %zu bytes of \"%s\"", size, name);
             return kFailed;
         }
-        std::memcpy(file_buffer.data, head, sizeof head);
+        std::memcpy(state.file.data, head, sizeof head);
         // A file shortened meanwhile ends the reads early; one that grew is
         // read as far as it reached when the load began.
-        const long long rest = read_all(file_buffer.data + kFormHeader, size - kFormHeader);
+        const long long rest = read_all(state.file.data + kFormHeader, size - kFormHeader);
         if (rest < 0) {
             fail(MAPERR_READ, "cannot read \"%s\": %s", name, std::strerror(errno));
             return kFailed;
@@ -225,13 +275,13 @@ class PlainFile {
         }
         return static_cast<long long>(got);
     }
-    // Grows file_buffer to at least `size` bytes; what it held is not kept.
+    // Grows the file buffer to at least `size` bytes; what it held is not kept.
     static bool reserve(size_t size) {
-        if (file_buffer.capacity >= size) return true;
-        std::free(file_buffer.data);
-        file_buffer.data = static_cast<unsigned char *>(std::malloc(size));
-        file_buffer.capacity = file_buffer.data ? size : 0;
-        return file_buffer.data != nullptr;
+        if (state.file.capacity >= size) return true;
+        std::free(state.file.data);
+        state.file.data = static_cast<unsigned char *>(std::malloc(size));
+        state.file.capacity = state.file.data ? size : 0;
+        return state.file.data != nullptr;
     }
 
     int fd_ = -1;
@@ -248,8 +298,8 @@ int load_file(const char *name, int mode) {
             mapgfxinbitmaps = mode;
             mapfilept = nullptr;
             const unsigned char *data = file.bytes();
-            return decode_chunks(data + kFormHeader, form_total(data + kFormLengthAt),
-                                 file.size() - kFormHeader, Bound::kFile);
+            MemoryChunks chunks(data + kFormHeader, file.size() - kFormHeader, Bound::kFile);
+            return chunk_loop(chunks, form_total(data + kFormLengthAt));
         }
     }
     PACKFILE *file = name ? pack_fopen(name, "rp") : nullptr;
@@ -270,7 +320,8 @@ int load_file(const char *name, int mode) {
                     name);
     }
     mapgfxinbitmaps = mode;
-    const int result = decode_file(file, form_total(head + kFormLengthAt));
+    PackedChunks chunks(file);
+    const int result = chunk_loop(chunks, form_total(head + kFormLengthAt));
     pack_fclose(file);
     mapfilept = nullptr;
     return result;
@@ -283,7 +334,8 @@ int decode_image(const unsigned char *data, int mode) {
     if (!data || !begins_a_map(data))
         return fail(MAPERR_READ, "the data does not begin with \"FORM\", a length and \"FMAP\"");
     const long long total = form_total(data + kFormLengthAt);
-    return decode_chunks(data + kFormHeader, total, total - kFormHeader, Bound::kForm);
+    MemoryChunks chunks(data + kFormHeader, total - kFormHeader, Bound::kForm);
+    return chunk_loop(chunks, total);
 }
 
 }  // namespace

@@ -425,7 +425,7 @@ int make_bitmaps() {
         return release_and_fail(MAPERR_READ, "graphics at %d bits cannot be made into bitmaps",
                                 mapdepth);
     const uint64_t need = count > 0 ? uint64_t(pixels) * bytes_per_pixel(mapdepth) : 0;
-    const size_t held = mapblockgfxpt ? extents.gfx_bytes : 0;
+    const size_t held = mapblockgfxpt ? state.extents.gfx_bytes : 0;
     if (need > held)
         return release_and_fail(MAPERR_READ,
                                 "%d graphics of %d x %d pixels at %d bits need %llu bytes, %zu "
@@ -468,7 +468,7 @@ int make_bitmaps() {
         b.fg2 = bitmap_of(b.fg2, true);
         b.fg3 = bitmap_of(b.fg3, true);
     }
-    extents.loaded = true;
+    state.extents.loaded = true;
     return 0;
 }
 
@@ -492,12 +492,12 @@ int MapRelocate(void) {
     // could ask for terabytes of converted graphics.
     const int file_bytes = known_depth(from) ? bytes_per_pixel(from) : 1;
     const uint64_t need = pixels > 0 ? uint64_t(pixels) * file_bytes : 0;
-    if (pixels < 0 || need > extents.gfx_bytes)
+    if (pixels < 0 || need > state.extents.gfx_bytes)
         return release_and_fail(
             MAPERR_READ, "%d graphics of %d x %d pixels at %d bits need %llu bytes, %zu are there",
             mapnumblockgfx, mapblockwidth, mapblockheight, from,
-            static_cast<unsigned long long>(need), extents.gfx_bytes);
-    if (from == 8 && to != 8 && pixels > 0 && extents.cmap_bytes < 768)
+            static_cast<unsigned long long>(need), state.extents.gfx_bytes);
+    if (from == 8 && to != 8 && pixels > 0 && state.extents.cmap_bytes < 768)
         return release_and_fail(MAPERR_READ,
                                 "8-bit graphics without a palette cannot be shown at %d bits", to);
     const size_t size = size_t(pixels) * bytes_per_pixel(to);
@@ -512,8 +512,8 @@ int MapRelocate(void) {
     }
     std::free(mapblockgfxpt);
     mapblockgfxpt = converted.release();
-    extents.lent_gfx = nullptr;
-    extents.gfx_bytes = size;
+    state.extents.lent_gfx = nullptr;
+    state.extents.gfx_bytes = size;
     mapdepth = short(to);
     return make_bitmaps();
 }

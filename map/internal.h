@@ -11,16 +11,18 @@
 
 namespace tilemap {
 
+// ---- The module's own state ----
+
 // How much each buffer of the map state holds.  The public globals give the
 // map's declared geometry; these give what was actually decoded, so that a
 // load can check the one against the other before anything trusts them.
 struct Extents {
-    size_t cmap_bytes = 0;
-    size_t gfx_bytes = 0;
-    int blocks = 0;    // records in mapblockstrpt
-    int sequence = 0;  // entries in mapanimseqpt
-    int anims = 0;     // records in mapanimstrpt, the terminator included
-    size_t layer_cells[MAP_LAYERS] = {};
+    size_t cmap_bytes = 0;                // bytes at mapcmappt
+    size_t gfx_bytes = 0;                 // bytes at mapblockgfxpt, or at lent_gfx while lent
+    int blocks = 0;                       // records in mapblockstrpt
+    int sequence = 0;                     // entries in mapanimseqpt
+    int anims = 0;                        // records in mapanimstrpt, the terminator included
+    size_t layer_cells[MAP_LAYERS] = {};  // cells in mapmappt[i]
     // The graphics chunk's pixels where the chunk loop lent them (see
     // LendGraphics), in place of a copy in mapblockgfxpt.
     const unsigned char *lent_gfx = nullptr;
@@ -30,12 +32,6 @@ struct Extents {
     // hold graphic indices and nothing but the load steps may look at it.
     bool loaded = false;
 };
-extern Extents extents;
-
-// Whether a map is loaded and may be looked at (see Extents::loaded).
-inline bool map_loaded() {
-    return extents.loaded;
-}
 
 // The bytes of the last plain map file read, kept from one load to the next
 // so that a load of the same size finds its memory ready (see MapLoad).
@@ -43,10 +39,45 @@ struct FileBuffer {
     unsigned char *data = nullptr;
     size_t capacity = 0;
 };
-extern FileBuffer file_buffer;
 
-// Releases the map as MapFreeMem does, but keeps file_buffer, which a load
-// in progress may be decoding from.
+// What MapErrorText shows, and the chunk the chunk loop is decoding.
+struct Errors {
+    char text[512] = "";
+    char chunk_tag[fmp::layout::kTagSize + 1] = "";  // printable form of the chunk's tag
+    long long chunk_offset = -1;  // of that chunk in the form; -1 outside the loop
+};
+
+// Everything the module keeps beside the public globals of tilemap.h, in
+// the one instance `state`.  Its invariants:
+//  - `extents` describes the buffers behind the public map globals and is
+//    reset with them (release_map).  While `extents.loaded` holds, the map
+//    passed check_map, abmTiles holds mapnumblockgfx bitmaps and a null,
+//    every record's graphics are those bitmaps (fg, fg2, fg3 may be null),
+//    every layer has mapwidth x mapheight cells naming records or
+//    animations, every animation shows sequence entries naming records,
+//    mappt is null or one of mapmappt and maparraypt null or its row table.
+//    Every call that changes a loaded map keeps all of this or refuses.
+//  - `lending` holds only inside the chunk loop over an image that stays in
+//    memory until the conversion has read it; `extents.lent_gfx` is set only
+//    then, and only while mapblockgfxpt is null.
+//  - `file` outlives loads: only MapFreeMem releases it, and no pointer into
+//    it survives the load that read it.
+//  - `errors.text` is always a terminated string; every load empties it.
+struct State {
+    Extents extents;
+    bool lending = false;
+    FileBuffer file;
+    Errors errors;
+};
+extern State state;
+
+// Whether a map is loaded and may be looked at (see Extents::loaded).
+inline bool map_loaded() {
+    return state.extents.loaded;
+}
+
+// Releases the map as MapFreeMem does, but keeps the file buffer, which a
+// load in progress may be decoding from.
 void release_map();
 
 // While alive, the graphics decoders keep a pointer to their chunk's pixels
@@ -55,19 +86,18 @@ void release_map();
 // the largest chunk.
 class LendGraphics {
   public:
-    LendGraphics() { lending = true; }
+    LendGraphics() { state.lending = true; }
     ~LendGraphics() {
-        lending = false;
-        extents.lent_gfx = nullptr;
+        state.lending = false;
+        state.extents.lent_gfx = nullptr;
     }
     LendGraphics(const LendGraphics &) = delete;
     LendGraphics &operator=(const LendGraphics &) = delete;
-    static inline bool lending = false;
 };
 
 // The graphics as decoded: lent or copied.
 inline const unsigned char *decoded_graphics() {
-    return mapblockgfxpt ? mapblockgfxpt : extents.lent_gfx;
+    return mapblockgfxpt ? mapblockgfxpt : state.extents.lent_gfx;
 }
 
 // ---- Errors ----

@@ -134,7 +134,7 @@ int MapDecodeLayer(const unsigned char *chunk, int layer) {
 }
 
 void tilemap::install_layer(Owned<short> cells, size_t count, int layer) {
-    if (mapmappt[layer] && extents.layer_cells[layer] == count) {
+    if (mapmappt[layer] && state.extents.layer_cells[layer] == count) {
         std::memcpy(mapmappt[layer], cells.get(), count * sizeof(short));
         return;
     }
@@ -143,6 +143,6 @@ void tilemap::install_layer(Owned<short> cells, size_t count, int layer) {
     release(mapmaparraypt[layer]);
     std::free(mapmappt[layer]);
     mapmappt[layer] = cells.release();
-    extents.layer_cells[layer] = count;
+    state.extents.layer_cells[layer] = count;
     if (current) mappt = mapmappt[layer];
 }

@@ -20,7 +20,7 @@ void draw_slot(BITMAP *gfx, const BLOCKREC *b, BITMAP *dest, int x, int y) {
 // The cell's foregrounds, then the records that stack_next chains above
 // them, one block height a slot; slots above the window are not visited.
 void draw_stack(const BLOCKREC *b, BITMAP *dest, int x, int y, int window_top) {
-    const BLOCKREC *const last = mapblockstrpt + extents.blocks - 1;
+    const BLOCKREC *const last = mapblockstrpt + state.extents.blocks - 1;
     int64_t top = y;
     auto slot = [&](BITMAP *gfx) {
         if (top + mapblockheight > window_top) draw_slot(gfx, b, dest, x, int(top));

@@ -30,14 +30,11 @@ int mapblocksinvidmem, mapblocksinsysmem;
 
 namespace tilemap {
 
-Extents extents;
-FileBuffer file_buffer;
+State state;
 
 namespace {
 
-char error_text[512];
-char chunk_tag[fmp::layout::kTagSize + 1];
-long long chunk_offset = -1;
+auto &error_text = state.errors.text;
 
 const char *meaning(int code) {
     switch (code) {
@@ -63,9 +60,9 @@ int fail_with(int code, const char *detail, va_list args) {
     maperror = code;
     int used = std::snprintf(error_text, sizeof error_text, "%s", meaning(code));
     auto room = [&] { return used < int(sizeof error_text) ? sizeof error_text - used : 0; };
-    if (chunk_offset >= 0)
-        used += std::snprintf(error_text + used, room(), " (chunk \"%s\" at byte %lld)", chunk_tag,
-                              chunk_offset);
+    if (state.errors.chunk_offset >= 0)
+        used += std::snprintf(error_text + used, room(), " (chunk \"%s\" at byte %lld)",
+                              state.errors.chunk_tag, state.errors.chunk_offset);
     if (detail && room() > 2) {
         used += std::snprintf(error_text + used, room(), ": ");
         std::vsnprintf(error_text + used, room(), detail, args);
@@ -114,12 +111,12 @@ void clear_error() {
 }
 
 void set_chunk_context(const unsigned char *tag, long long offset) {
-    chunk_offset = tag ? offset : -1;
+    state.errors.chunk_offset = tag ? offset : -1;
     for (int i = 0; i < fmp::layout::kTagSize; ++i) {
         const unsigned char c = tag ? tag[i] : ' ';
-        chunk_tag[i] = (c >= 0x20 && c < 0x7F && c != '"') ? char(c) : '?';
+        state.errors.chunk_tag[i] = (c >= 0x20 && c < 0x7F && c != '"') ? char(c) : '?';
     }
-    chunk_tag[fmp::layout::kTagSize] = '\0';
+    state.errors.chunk_tag[fmp::layout::kTagSize] = '\0';
 }
 
 }  // namespace tilemap
@@ -148,13 +145,13 @@ void tilemap::release_map() {
     mapnovctext[0] = '\0';
     mapblocksinvidmem = 0;
     mapblocksinsysmem = 0;
-    extents = Extents{};
+    state.extents = Extents{};
 }
 
 void MapFreeMem(void) {
     release_map();
-    release(file_buffer.data);
-    file_buffer.capacity = 0;
+    release(state.file.data);
+    state.file.capacity = 0;
 }
 
 int MapGetchksz(const unsigned char *p) {

@@ -634,6 +634,38 @@ TEST_F(ContainerTest, FreeMemKeepsGeometryAndNullsEveryPointer) {
     }
 }
 
+// A form length that announces more chunks than the file holds: the file
+// ends at a chunk's end, or a few bytes into the next header.
+TEST_F(ContainerTest, AFileCutAtAChunkBoundaryIsToldApartFromOneCutInAHeader) {
+    const Bytes chunks = SampleChunkBytes();
+    const std::size_t end = 12 + chunks.size();
+    for (const Source source : {Source::kPlainFile, Source::kPackedFile})
+        for (const std::size_t extra : {0, 3}) {
+            SCOPED_TRACE(std::string(source == Source::kPlainFile ? "plain" : "packed") + ", " +
+                         std::to_string(extra) + " bytes of the next header");
+            Bytes file_chunks = chunks;
+            file_chunks.insert(file_chunks.end(), {'L', 'Y', 'R', '2'});
+            file_chunks.resize(chunks.size() + extra);
+            const Bytes bytes = fmp::form_raw(file_chunks, std::uint32_t(4 + chunks.size() + 40));
+            int result;
+            if (source == Source::kPlainFile) {
+                result = LoadFile(MapLoad, bytes);
+            } else {
+                harness::TempFile packed("packed.fmp");
+                ASSERT_TRUE(WritePacked(packed.path(), bytes));
+                result = MapLoad(packed.path().c_str());
+            }
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(maperror, MAPERR_READ);
+            const std::string text = MapErrorText();
+            EXPECT_TRUE(HasNumber(text, end)) << text;
+            const bool inside = text.find("inside the chunk header") != std::string::npos;
+            EXPECT_EQ(inside, extra > 0) << text;
+            EXPECT_EQ(text.find("announces another chunk") != std::string::npos, extra == 0)
+                << text;
+        }
+}
+
 TEST_F(ContainerTest, ErrorTextNamesTheFailingChunk) {
     auto map_with = [](auto change) {
         fmp::Map m = SampleMap();

@@ -848,6 +848,25 @@ TEST(MaptoolInfo, BrokenContainersAreReportedNotTrusted) {
     }
 }
 
+TEST(MaptoolInfo, AFileCutAtAChunkBoundaryIsToldApartFromOneCutInAHeader) {
+    const fmp::Bytes whole = level_map().build();
+    const size_t bkdt = size_t(chunk_places(level_map().chunks())[2].offset);
+    for (const size_t into : {0, 5}) {
+        const WorkDir dir;
+        const fmp::Bytes cut(whole.begin(), whole.begin() + long(bkdt + into));
+        const ToolRun run = run_tool({"info", dir.write("cut.fmp", cut), "--json"});
+        EXPECT_EQ(run.status, 1) << run;
+        const Json doc = parse_json(run.out);
+        std::string problems;
+        for (const Json &p : doc["container"]["problems"].items) problems += p.str() + "\n";
+        const std::string at = "at byte " + std::to_string(bkdt);
+        EXPECT_EQ(contains(problems, "inside the chunk header " + at), into > 0) << problems;
+        EXPECT_EQ(contains(problems, "ends " + at + ", where the form length announces another"),
+                  into == 0)
+            << problems;
+    }
+}
+
 TEST(MaptoolInfo, BytesAfterTheLastChunkAreANoteNotAProblem) {
     const WorkDir dir;
     fmp::Bytes bytes = level_map().build();

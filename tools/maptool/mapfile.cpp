@@ -71,8 +71,10 @@ bool read_form_header(const Bytes &file, Container &c) {
 bool read_chunk(const Bytes &file, std::int64_t offset, Container &c) {
     const auto size = std::int64_t(file.size());
     if (offset + kChunkHeader > size) {
-        c.problems.push_back("the file ends inside the chunk header at byte " +
-                             std::to_string(offset));
+        c.problems.push_back(offset >= size ? "the file ends at byte " + std::to_string(offset) +
+                                                  ", where the form length announces another chunk"
+                                            : "the file ends inside the chunk header at byte " +
+                                                  std::to_string(offset));
         return false;
     }
     ChunkEntry chunk{tag_text(file, offset), offset,
