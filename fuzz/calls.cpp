@@ -66,8 +66,8 @@ int sequence_reached() {
 
 // ---- Snapshots of the whole map state ----
 
-// The parts of a snapshot, to say which of them a call may change.
-enum Part : unsigned {
+// The areas of a snapshot, to say which of them a call may change.
+enum Area : unsigned {
     kGeometry = 1u << 0,  // the header's numbers
     kAltDepth = 1u << 1,
     kBookkeeping = 1u << 2,
@@ -82,7 +82,7 @@ enum Part : unsigned {
     kNovc = 1u << 11,
     kLayer0 = 1u << 12,  // kLayer0 << n: layer n
 };
-constexpr const char *kPartNames[] = {
+constexpr const char *kAreaNames[] = {
     "the map's geometry", "the graphics' depth", "the load bookkeeping", "the palette",
     "the graphics",       "the block records",   "the animations",       "the sequence",
     "the row tables",     "the current layer",   "the bitmap table",     "the NOVC text",
@@ -164,7 +164,7 @@ Snapshot snapshot() {
 
 unsigned differences(const Snapshot &a, const Snapshot &b) {
     unsigned d = 0;
-    auto mark = [&d](bool same, unsigned part) { d |= same ? 0 : part; };
+    auto mark = [&d](bool same, unsigned area) { d |= same ? 0 : area; };
     mark(a.geometry == b.geometry, kGeometry);
     mark(a.altdepth == b.altdepth, kAltDepth);
     mark(a.bookkeeping == b.bookkeeping, kBookkeeping);
@@ -183,17 +183,17 @@ unsigned differences(const Snapshot &a, const Snapshot &b) {
     return d;
 }
 
-// Stops the run when the map state differs from `expected` in a part that
+// Stops the run when the map state differs from `expected` in an area that
 // `may_change` does not name.
 void expect_state(const Snapshot &expected, unsigned may_change, const char *call) {
     const unsigned d = differences(expected, snapshot()) & ~may_change;
     if (!d) return;
     static char what[200];
-    const int part = __builtin_ctz(d);
-    if (part < int(std::size(kPartNames)))
-        std::snprintf(what, sizeof what, "%s changed %s", call, kPartNames[part]);
+    const int area = __builtin_ctz(d);
+    if (area < int(std::size(kAreaNames)))
+        std::snprintf(what, sizeof what, "%s changed %s", call, kAreaNames[area]);
     else
-        std::snprintf(what, sizeof what, "%s changed layer %d", call, part - 12);
+        std::snprintf(what, sizeof what, "%s changed layer %d", call, area - 12);
     fuzz::broken(what);
 }
 
@@ -243,13 +243,13 @@ struct Sample {
 const Sample &sample(Reader &in) {
     static const std::vector<Sample> samples = [] {
         std::vector<Sample> all;
-        for (const fuzz::Shape &shape : kShapes) {
-            const fmp::Map map = fuzz::sample(shape);
+        for (size_t i = 0; i < kSamples; ++i) {
+            const fmp::Map map = sample_map(i);
             all.push_back({map.build(), map.chunks()});
         }
         return all;
     }();
-    return samples[in.byte() % samples.size()];
+    return samples[in.byte() % kSamples];
 }
 
 // The bytes with a few of them changed and sometimes cut short, as `in`
@@ -575,9 +575,14 @@ void layer_file(Reader &in) {
                  std::all_of(cells.begin(), cells.end(), names_something);
     bool predictable = true;
     const bool from_file = in.byte() % 2;
+    std::string path = fuzz::scratch_path();
     if (from_file) {
         std::vector<uint8_t> file = image;
-        if (in.byte() % 4 == 0) {
+        const int cut = in.byte() % 8;
+        if (cut == 0) {
+            path += ".missing";  // never written
+            sound = false;
+        } else if (cut == 1) {
             file.resize(size_t(in.between(0, int(file.size()) + 4)));
             sound = sound && file.size() >= image.size();
         }
@@ -588,8 +593,8 @@ void layer_file(Reader &in) {
     const auto copy = fuzz::exact_copy(image.data(), image.size());
     const char *name = from_file ? "MapLoadMAR" : "MapDecodeMAR";
     const Snapshot before = snapshot();
-    const int result = from_file ? MapLoadMAR(fuzz::scratch_path().c_str(), layer)
-                                 : MapDecodeMAR(copy.get(), layer);
+    const int result =
+        from_file ? MapLoadMAR(path.c_str(), layer) : MapDecodeMAR(copy.get(), layer);
     if (predictable && (result == 0) != sound)
         fuzz::broken(sound ? "a sound layer file was refused"
                            : "a layer file that names blocks "
@@ -811,7 +816,7 @@ void colours(Reader &in) {
             get_palette(old);
             MapSetPal8();
             get_palette(now);
-            const bool eight_bits = bitmap_color_depth(screen) == 8 && mapdepth == 8;
+            const bool eight_bits = screen && bitmap_color_depth(screen) == 8 && mapdepth == 8;
             if (model.loaded && !same_colours(now, eight_bits ? mapcmap6bit : old))
                 fuzz::broken(eight_bits ? "MapSetPal8 did not set the map's palette"
                                         : "MapSetPal8 changed the palette of a screen it does "
@@ -847,6 +852,16 @@ void draw(Reader &in) {
     expect_state(before, 0, "drawing");
 }
 
+// Another depth for the stand-in screen, or sometimes no screen at all, for
+// which the loads have nothing to convert the graphics for.
+void switch_screen(Reader &in) {
+    const int choice = in.byte() % 6;
+    if (choice < 5)
+        fuzz::use_screen(fuzz::kDepths[choice]);
+    else
+        screen = nullptr;
+}
+
 void step(Reader &in) {
     switch (Step(in.byte() % kStepKinds)) {
         case kLoadFile:
@@ -876,7 +891,7 @@ void step(Reader &in) {
         case kDraw:
             return draw(in);
         case kScreen:
-            return fuzz::use_screen(fuzz::kDepths[in.byte() % 5]);
+            return switch_screen(in);
         case kFreeMem:
         case kStepKinds:
             return free_map();

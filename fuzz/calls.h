@@ -4,7 +4,9 @@
 // the series with steps that make sense.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "samples.h"
@@ -27,7 +29,7 @@ enum Step : uint8_t {
     kAnimate,      // MapInitAnims or MapUpdateAnims
     kColours,      // MapSetPal8, MapCorrectColours, MapRestore, Mapconv8to6pal
     kDraw,         // a drawing call
-    kScreen,       // another depth for the stand-in screen
+    kScreen,       // another depth for the stand-in screen, or none
     kFreeMem,      // MapFreeMem
     kStepKinds
 };
@@ -64,13 +66,20 @@ inline Decoder decoder_of(const std::string &tag, int &layer) {
     return kNULL;
 }
 
-// The sample maps that the steps take whole maps and chunks from; a step
-// picks one with a byte, modulo their number.  kAssemble reads, after that
+// The sample maps that the steps take whole maps and chunks from: each
+// shape's sample, then each one narrowed (see narrowed_sample).  A step
+// picks one with a byte, modulo kSamples.  kAssemble reads, after that
 // byte, one byte whether to release the map first (odd: yes), one byte for
 // each of the sample's chunks (0 to 5 decode it as it is), then one byte
 // whether to relocate (odd: yes) and one for which (0: MapRelocate).
 inline constexpr Shape kShapes[] = {
     {1, 8, 0}, {2, 16, 0}, {3, 32, 1}, {0, 24, 1}, {1, 15, 0}, {2, 16, 0, 2, 0}, {3, 32, 1, 2, 2},
 };
+inline constexpr size_t kSamples = 2 * std::size(kShapes);
+
+inline fmp::Map sample_map(size_t i) {
+    return i < std::size(kShapes) ? sample(kShapes[i])
+                                  : narrowed_sample(kShapes[i - std::size(kShapes)]);
+}
 
 }  // namespace fuzz::calls

@@ -35,10 +35,7 @@ std::vector<fmp::Bytes> sample_maps() {
     // type; cells -1 to -3 show the last three.
     for (int type = 0; type <= 3; ++type) {
         fmp::Map m = sample({type, 16, type % 2});
-        m.anims.clear();
-        for (int a = ANIM_NONE; a <= ANIM_ONCE_DONE; ++a)
-            m.anims.push_back(fmp::Anim{
-                .type = a, .delay = a % 3, .cur = 1 + a % 3, .start = 1, .end = 4 + a % 2});
+        fuzz::animate_every_way(m);
         maps.push_back(m.build());
     }
     return maps;
@@ -71,14 +68,14 @@ fmp::Bytes packed(const fs::path &scratch, const fmp::Bytes &bytes) {
 }
 
 // Series of calls that begin sensibly, each then going on with steps that
-// bytes of a fixed pattern pick: for every sample, assembled by hand (in
-// one step, or chunk by chunk) and relocated, loaded from a plain or packed
-// file, or decoded in memory.
+// bytes of a fixed pattern pick: for every sample of the calls target,
+// assembled by hand (in one step, or chunk by chunk) and relocated, loaded
+// from a plain or packed file, or decoded in memory.
 std::vector<fmp::Bytes> call_series() {
     using namespace fuzz::calls;
     std::vector<fmp::Bytes> starts;
-    for (uint8_t s = 0; s < std::size(kShapes); ++s) {
-        const std::vector<fmp::Chunk> chunks = sample(kShapes[s]).chunks();
+    for (uint8_t s = 0; s < kSamples; ++s) {
+        const std::vector<fmp::Chunk> chunks = sample_map(s).chunks();
         fmp::Bytes whole{kAssemble, s, 1};
         whole.insert(whole.end(), chunks.size(), 0);
         whole.insert(whole.end(), {1, 0});
