@@ -1,5 +1,7 @@
 #include "samples.h"
 
+#include "tilemap.h"
+
 namespace fuzz {
 namespace {
 
@@ -56,6 +58,27 @@ fmp::Map sample(const Shape &s) {
     m.layers[7].push_back(4);
     m.novc = "1,3-4";
     return m;
+}
+
+fmp::Map narrowed_sample(const Shape &shape) {
+    fmp::Map map = sample(shape);
+    map.header.width = 3;
+    for (std::vector<int> &layer : map.layers) {
+        std::vector<int> kept;
+        for (size_t i = 0; i < layer.size(); ++i)
+            if (i % kSampleWidth < 3) kept.push_back(layer[i]);
+        layer = kept;
+    }
+    animate_every_way(map);
+    map.extra.push_back({"AGFX", sample({shape.map_type, 8, shape.lsb}).gfx});
+    return map;
+}
+
+void animate_every_way(fmp::Map &map) {
+    map.anims.clear();
+    for (int a = ANIM_NONE; a <= ANIM_ONCE_DONE; ++a)
+        map.anims.push_back(
+            fmp::Anim{.type = a, .delay = a % 3, .cur = 1 + a % 3, .start = 1, .end = 4 + a % 2});
 }
 
 }  // namespace fuzz

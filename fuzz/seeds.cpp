@@ -2,7 +2,7 @@
 // type, graphics depth, byte order and animation type, staggered maps,
 // packed files and layer files, each in the form its target reads.
 //
-//   fuzz_seeds DIR     makes DIR/decode, DIR/load, DIR/layerfile, DIR/use
+//   fuzz_seeds DIR     makes DIR/decode, DIR/load, DIR/layerfile, DIR/use, DIR/calls
 #include <allegro.h>
 
 #include <cerrno>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "calls.h"
 #include "fmpwriter.h"
 #include "samples.h"
 #include "tilemap.h"
@@ -34,10 +35,7 @@ std::vector<fmp::Bytes> sample_maps() {
     // type; cells -1 to -3 show the last three.
     for (int type = 0; type <= 3; ++type) {
         fmp::Map m = sample({type, 16, type % 2});
-        m.anims.clear();
-        for (int a = ANIM_NONE; a <= ANIM_ONCE_DONE; ++a)
-            m.anims.push_back(fmp::Anim{
-                .type = a, .delay = a % 3, .cur = 1 + a % 3, .start = 1, .end = 4 + a % 2});
+        fuzz::animate_every_way(m);
         maps.push_back(m.build());
     }
     return maps;
@@ -69,6 +67,43 @@ fmp::Bytes packed(const fs::path &scratch, const fmp::Bytes &bytes) {
     return out;
 }
 
+// Series of calls that begin sensibly, each then going on with steps that
+// bytes of a fixed pattern pick: for every sample of the calls target,
+// assembled by hand (in one step, or chunk by chunk) and relocated, loaded
+// from a plain or packed file, or decoded in memory.
+std::vector<fmp::Bytes> call_series() {
+    using namespace fuzz::calls;
+    std::vector<fmp::Bytes> starts;
+    for (uint8_t s = 0; s < kSamples; ++s) {
+        const std::vector<fmp::Chunk> chunks = sample_map(s).chunks();
+        fmp::Bytes whole{kAssemble, s, 1};
+        whole.insert(whole.end(), chunks.size(), 0);
+        whole.insert(whole.end(), {1, 0});
+        starts.push_back(whole);
+        fmp::Bytes by_chunk{kFreeMem};
+        for (const fmp::Chunk &c : chunks) {
+            int layer;
+            const Decoder d = decoder_of(c.tag, layer);
+            by_chunk.insert(by_chunk.end(), {kDecodeChunk, d});
+            if (d == kLayer) by_chunk.push_back(uint8_t(layer + 2));
+            by_chunk.insert(by_chunk.end(), {1, s, 0, 1, 0, 0});
+        }
+        by_chunk.insert(by_chunk.end(), {kRelocate, 0});
+        starts.push_back(by_chunk);
+        starts.push_back({kLoadFile, uint8_t(s % 3), 3, s, 0, 0});
+        starts.push_back({kLoadFile, uint8_t(s % 3), 2, s, 0, 0});  // packed
+        starts.push_back({kDecodeImage, uint8_t(s % 3), 1, s, 0, 0});
+    }
+    std::vector<fmp::Bytes> series;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        fmp::Bytes input{uint8_t(i % 5)};  // the screen's depth
+        input.insert(input.end(), starts[i].begin(), starts[i].end());
+        for (int b = 0; b < 192; ++b) input.push_back(uint8_t(i * 53 + b * 97));
+        series.push_back(input);
+    }
+    return series;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) try {
@@ -78,7 +113,7 @@ int main(int argc, char **argv) try {
     }
     if (install_allegro(SYSTEM_NONE, &errno, nullptr) != 0) throw std::runtime_error("no Allegro");
     const fs::path dir = argv[1];
-    for (const char *target : {"decode", "load", "layerfile", "use"})
+    for (const char *target : {"decode", "load", "layerfile", "use", "calls"})
         fs::create_directories(dir / target);
 
     const std::vector<fmp::Bytes> maps = sample_maps();
@@ -109,6 +144,10 @@ int main(int argc, char **argv) try {
     const fmp::Bytes packed_file = packed(dir / "scratch", layer_file(4, 1, 1));
     packed_input.insert(packed_input.end(), packed_file.begin(), packed_file.end());
     write(dir / "layerfile", "packed", packed_input);
+
+    const std::vector<fmp::Bytes> series = call_series();
+    for (size_t i = 0; i < series.size(); ++i)
+        write(dir / "calls", "steps" + std::to_string(i), series[i]);
     return 0;
 } catch (const std::exception &e) {
     std::fprintf(stderr, "fuzz_seeds: %s\n", e.what());
