@@ -123,8 +123,12 @@ struct Snapshot {
 };
 
 std::vector<uint8_t> six_bit_palette() {
-    std::vector<uint8_t> out;
-    for (const RGB &c : mapcmap6bit) out.insert(out.end(), {c.r, c.g, c.b});
+    std::vector<uint8_t> out(3 * PAL_SIZE);
+    for (int i = 0; i < PAL_SIZE; ++i) {
+        out[3 * i] = mapcmap6bit[i].r;
+        out[3 * i + 1] = mapcmap6bit[i].g;
+        out[3 * i + 2] = mapcmap6bit[i].b;
+    }
     return out;
 }
 
@@ -724,7 +728,7 @@ void look_up(Reader &in) {
             const int x = fuzz::coordinate(in), y = fuzz::coordinate(in), axis = in.byte() % 4 - 1;
             const int adjust = MEClickmask(x, y, axis);
             if (adjust < -1 || adjust > 1) fuzz::broken("a click mask adjustment past one cell");
-            const bool mask = model.loaded && mapclickmask >= 0 && mapclickmask < mapnumblockgfx;
+            const bool mask = model.loaded && mapclickmask > 0 && mapclickmask < mapnumblockgfx;
             if (!mask && adjust != 0) fuzz::broken("a click mask that names no graphic adjusted");
             break;
         }
@@ -816,8 +820,9 @@ void colours(Reader &in) {
             get_palette(old);
             MapSetPal8();
             get_palette(now);
-            const bool eight_bits = screen && bitmap_color_depth(screen) == 8 && mapdepth == 8;
-            if (model.loaded && !same_colours(now, eight_bits ? mapcmap6bit : old))
+            const bool eight_bits =
+                model.loaded && screen && bitmap_color_depth(screen) == 8 && mapdepth == 8;
+            if (!same_colours(now, eight_bits ? mapcmap6bit : old))
                 fuzz::broken(eight_bits ? "MapSetPal8 did not set the map's palette"
                                         : "MapSetPal8 changed the palette of a screen it does "
                                           "not serve");

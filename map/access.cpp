@@ -95,7 +95,7 @@ int current_layer() {
 }  // namespace
 
 int MEClickmask(int x, int y, int axis) {
-    if (!names_a_graphic(mapclickmask) || mapblockgapx <= 0 || mapblockgapy <= 0) return 0;
+    if (!has_click_mask() || mapblockgapx <= 0 || mapblockgapy <= 0) return 0;
     const int px = x % mapblockgapx, py = y % mapblockgapy;
     if (px >= mapblockwidth) return axis == 1 ? (py < mapblockstaggery ? -1 : 1) : 0;
     if (py >= mapblockheight) return axis == 1 ? 1 : axis == 0 && px < mapblockstaggerx ? -1 : 0;

@@ -1,4 +1,5 @@
 // The six load entry points and the chunk loop over an FMP container.
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -214,6 +215,12 @@ long long form_total(const unsigned char length[4]) {
     return kChunkHeader + uint32_t(MapGetchksz(length));
 }
 
+int no_map_in(const char *name) {
+    return fail(MAPERR_READ,
+                "\"%s\" is no FMP file: it does not begin with \"FORM\", a length and \"FMAP\"",
+                name);
+}
+
 // A plain file read whole into the file buffer, so that its chunks are decoded
 // in place.  Reading, not mapping, keeps a load safe from a file that another
 // program shortens or rewrites meanwhile: the load sees the bytes that the
@@ -222,12 +229,20 @@ class PlainFile {
   public:
     enum Outcome {
         kRead,      // bytes() holds the file, which begins like an FMP map
-        kNotPlain,  // no plain file beginning like an FMP map: try Allegro's packed files
-        kFailed,    // a read failed or memory ran out; the reason is set
+        kNotPlain,  // an Allegro packed file or no regular file: Allegro opens it
+        kFailed,    // no such file, no FMP map, a failed read, no memory; the reason is set
     };
     explicit PlainFile(const char *name) {
         fd_ = open(name, O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) return;
+        if (fd_ < 0) {
+            // Allegro also opens objects inside datafiles ("file.dat#name");
+            // any other name that does not open is no file at all.
+            if (!std::strchr(name, '#')) {
+                fail(MAPERR_OPEN, "cannot open \"%s\": %s", name, std::strerror(errno));
+                outcome_ = kFailed;
+            }
+            return;
+        }
         outcome_ = read_file(name);
         close(fd_);
         fd_ = -1;
@@ -241,11 +256,21 @@ class PlainFile {
   private:
     Outcome read_file(const char *name) {
         struct stat info;
-        if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < kFormHeader)
-            return kNotPlain;
+        if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return kNotPlain;
         unsigned char head[kFormHeader];
-        if (read_all(head, sizeof head) != kFormHeader || !begins_a_map(head)) return kNotPlain;
-        const auto size = size_t(info.st_size);
+        const long long got = read_all(head, sizeof head);
+        // Allegro's packed files begin with its magic numbers: Allegro reads
+        // them.  Any other file is read here only, since Allegro's reads of a
+        // plain file that shrinks meanwhile never end.
+        if (got >= 4) {
+            const long magic = long(uint32_t(MapGetchksz(head)));
+            if (magic == F_PACK_MAGIC || magic == F_NOPACK_MAGIC) return kNotPlain;
+        }
+        if (got != kFormHeader || !begins_a_map(head)) {
+            no_map_in(name);
+            return kFailed;
+        }
+        const auto size = size_t(std::max<off_t>(info.st_size, kFormHeader));
         if (!reserve(size)) {
             fail(MAPERR_OUTOFMEM, "no memory to read the %zu bytes of \"%s\"", size, name);
             return kFailed;
@@ -314,10 +339,7 @@ int load_file(const char *name, int mode) {
         pack_fclose(file);
         mapfilept = nullptr;
         // The previous map stays loaded, and so it keeps its graphics mode.
-        return fail(MAPERR_READ,
-                    "\"%s\" is no FMP file: it does not begin with \"FORM\", a length "
-                    "and \"FMAP\"",
-                    name);
+        return no_map_in(name);
     }
     mapgfxinbitmaps = mode;
     PackedChunks chunks(file);

@@ -2,6 +2,7 @@
 // bitmaps made from them.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -35,15 +36,19 @@ class Packer {
             case 32:
                 return makecol32(r, g, b);
         }
-        if (nearest_.empty()) nearest_.assign(1 << 18, -1);
+        if (!nearest_) {
+            nearest_.reset(new int16_t[kColours]);
+            std::memset(nearest_.get(), 0xFF, kColours * sizeof(int16_t));  // all -1: not found yet
+        }
         int16_t &index = nearest_[(r >> 2) << 12 | (g >> 2) << 6 | (b >> 2)];
         if (index < 0) index = int16_t(makecol8(r, g, b));
         return index;
     }
 
   private:
+    static constexpr size_t kColours = 1 << 18;  // six bits a component
     int depth_;
-    std::vector<int16_t> nearest_;
+    std::unique_ptr<int16_t[]> nearest_;
 };
 
 constexpr int expand5(int v) {

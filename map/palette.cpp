@@ -2,7 +2,8 @@
 #include "internal.h"
 
 void MapSetPal8(void) {
-    if (screen && bitmap_color_depth(screen) == 8 && mapdepth == 8) set_palette(mapcmap6bit);
+    if (tilemap::map_loaded() && screen && bitmap_color_depth(screen) == 8 && mapdepth == 8)
+        set_palette(mapcmap6bit);
 }
 
 void MapCorrectColours(void) {}

@@ -150,8 +150,11 @@ extern int mapblocksinvidmem, mapblocksinsysmem; /* bitmaps made of each kind */
 /* Load the FMP file `name` (Allegro packed or plain) with memory bitmaps.
  * If the file cannot be opened, read or is no FMP container, the previous
  * map is left loaded and usable; from then on it is replaced or, on failure,
- * gone.  A file that another program rewrites or shortens during the load
- * gives either the map as the reads found it, every check passed, or -1. */
+ * gone.  A plain file that another program rewrites, shortens or removes
+ * during the load gives either the map as the reads found it, every check
+ * passed, or -1.  Allegro packed files and datafile objects ("file.dat#name")
+ * are read by Allegro, whose reads of a file that shrinks meanwhile may not
+ * end. */
 int MapLoad(const char *name);
 /* As MapLoad, with block bitmaps in video memory where a graphics mode is set
  * and the "NOVC" list does not keep them out; memory bitmaps otherwise. */

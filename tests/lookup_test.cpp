@@ -488,8 +488,8 @@ INSTANTIATE_TEST_SUITE_P(Colours, ClickMaskTest,
                                     (std::get<1>(info.param) ? "_tables" : "_no_tables");
                          });
 
-// Without block bitmaps, or with a click mask number that names no graphic,
-// the click mask adjusts nothing, even where the pixel lies outside the
+// Without block bitmaps, or with a click mask number that names no graphic
+// (0 names none), the click mask adjusts nothing, even where the pixel lies outside the
 // block.
 TEST_F(LookupTest, ClickMaskWithoutItsGraphicAdjustsNothing) {
     const Geometry g{"small blocks", 4, 6, 48, 24, 64, 32, 32, 16, 1};
@@ -500,6 +500,8 @@ TEST_F(LookupTest, ClickMaskWithoutItsGraphicAdjustsNothing) {
     mask_missing.header.click_mask = 2;
     fmp::Map mask_far = MaskedMap(g, 24, none);
     mask_far.header.click_mask = 1000;
+    fmp::Map mask_zero = MaskedMap(g, 24, none);
+    mask_zero.header.click_mask = 0;
     const struct {
         const char *name;
         fmp::Map map;
@@ -508,6 +510,7 @@ TEST_F(LookupTest, ClickMaskWithoutItsGraphicAdjustsNothing) {
         {"map without graphics", no_graphics, false},
         {"mask number past the graphics", mask_missing, false},
         {"mask number far past the graphics", mask_far, false},
+        {"mask number 0", mask_zero, false},
         {"bitmaps released", MaskedMap(g, 24, none), true},
     };
     const int points[][2] = {{10, 3}, {40, 20}, {48, 5}, {63, 16}, {20, 28}, {31, 31}};

@@ -149,8 +149,8 @@ class PaletteTest : public ::testing::Test {
     void TearDown() override { MapFreeMem(); }
 };
 
-// The screen palette becomes the map's only when the graphics were made for
-// an 8-bit screen and the screen is 8-bit now.
+// The screen palette becomes the map's only when a map is loaded, its
+// graphics were made for an 8-bit screen and the screen is 8-bit now.
 TEST_F(PaletteTest, SetPal8OnlyForAnEightBitMapOnAnEightBitScreen) {
     const struct {
         const char *name;
@@ -158,6 +158,7 @@ TEST_F(PaletteTest, SetPal8OnlyForAnEightBitMapOnAnEightBitScreen) {
         int call_depth;  // 0: no screen
         int source_depth;
         bool sets;
+        bool free_first = false;  // the map released before the call
     } cases[] = {
         {"8-bit graphics on an 8-bit screen", 8, 8, 8, true},
         {"true-colour graphics loaded on an 8-bit screen", 8, 8, 24, true},
@@ -166,6 +167,7 @@ TEST_F(PaletteTest, SetPal8OnlyForAnEightBitMapOnAnEightBitScreen) {
         {"loaded at 32 bits, the screen now 8-bit", 32, 8, 8, false},
         {"loaded at 8 bits, the screen now 32-bit", 8, 32, 8, false},
         {"loaded at 8 bits, no screen now", 8, 0, 8, false},
+        {"8-bit graphics on an 8-bit screen, then released", 8, 8, 8, false, true},
     };
     const std::vector<fmp::Rgb> pal = MapPalette(3);
     const std::vector<RGB> six = SixBit(pal);
@@ -176,6 +178,7 @@ TEST_F(PaletteTest, SetPal8OnlyForAnEightBitMapOnAnEightBitScreen) {
             ASSERT_EQ(MapDecode(GraphicsMap(c.source_depth, pal).build().data()), 0)
                 << MapErrorText();
         }
+        if (c.free_first) MapFreeMem();
         std::unique_ptr<FakeScreen> now;
         if (c.call_depth) now = std::make_unique<FakeScreen>(c.call_depth);
         set_palette(Sentinel());
