@@ -13,6 +13,7 @@
  *   R           foregrounds with MapDrawFG, or the window row by row with
  *               MapDrawRow (blocks stacked upward)
  *   P           pause or run the block animations
+ *   Home        the block animations back to their start (tick 0)
  *   mouse       the cell and block under the pointer
  *   Escape      quit
  *
@@ -185,10 +186,17 @@ static int pressed(int k) {
     return result;
 }
 
+/* Every animation at its start, as when the map was loaded. */
+static void rewind_anims(Viewer *v) {
+    MapInitAnims();
+    v->anim_ticks = 0;
+}
+
 static int handle_keys(Viewer *v) {
     if (pressed(KEY_L)) next_layer(v);
     if (pressed(KEY_R)) v->rows = !v->rows;
     if (pressed(KEY_P)) v->paused = !v->paused;
+    if (pressed(KEY_HOME)) rewind_anims(v);
     return !key[KEY_ESC];
 }
 
