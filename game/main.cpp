@@ -1,6 +1,7 @@
 // The game's start-up, frame loop and shutdown.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "game.h"
@@ -19,6 +20,22 @@ Clock::time_point next_pass;
 BITMAP *shown;
 bool shown_once = false;
 
+// Why the last Allegro call failed: Allegro's own reason when it gives one
+// (its X11 start-up gives none when there is no display to open).  A copy,
+// since fail() leaves the graphics mode, which clears allegro_error.
+const char *allegro_reason() {
+    static char reason[ALLEGRO_ERROR_SIZE + 64];
+    const char *display = std::getenv("DISPLAY");
+    if (allegro_error[0])
+        std::snprintf(reason, sizeof reason, "%s", allegro_error);
+    else if (!display || !*display)
+        std::snprintf(reason, sizeof reason, "no X display (DISPLAY is not set)");
+    else
+        std::snprintf(reason, sizeof reason, "no reason given (is the X display \"%s\" running?)",
+                      display);
+    return reason;
+}
+
 int fail(const char *what, const char *detail) {
     if (screen) set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
     std::fprintf(stderr, "game: %s%s%s\n", what, *detail ? ": " : "", detail);
@@ -26,12 +43,12 @@ int fail(const char *what, const char *detail) {
 }
 
 int start_up() {
-    if (allegro_init() != 0) return fail("cannot start Allegro", allegro_error);
-    if (install_timer() != 0) return fail("cannot start the timer", allegro_error);
-    if (install_keyboard() != 0) return fail("cannot read the keyboard", allegro_error);
+    if (allegro_init() != 0) return fail("cannot start Allegro", allegro_reason());
+    if (install_timer() != 0) return fail("cannot start the timer", allegro_reason());
+    if (install_keyboard() != 0) return fail("cannot read the keyboard", allegro_reason());
     set_color_depth(32);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, kScreenW, kScreenH, 0, 0) != 0)
-        return fail("cannot open a 640 x 480 window at 32 bits", allegro_error);
+        return fail("cannot open a 640 x 480 window at 32 bits", allegro_reason());
     char why[256];
     if (load_game_data(why, sizeof why) != 0) return fail(why, "");
     shown = create_bitmap(kScreenW, kScreenH);

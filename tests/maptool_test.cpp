@@ -674,11 +674,28 @@ TEST(MaptoolInfo, TextNamesEveryChunkHeaderFieldAndWhatLoaded) {
         EXPECT_EQ(field(header, label), value) << label << "\n" << run.out;
 
     const Strings load = section(run.out, "load at 32 bits: ok");
-    EXPECT_EQ(field(load, "layers"), "0, 3") << run.out;
+    EXPECT_EQ(field(load, "layers"), "2 (0, 3)") << run.out;
     EXPECT_EQ(field(load, "blocks"), "7");
     EXPECT_EQ(field(load, "graphics"), "7");
     EXPECT_EQ(field(load, "animations"), "2");
     EXPECT_EQ(field(load, "novc"), "\"1-2\"");
+}
+
+// A map of layer 0 alone has one layer: the line counts the layers before it
+// names them.
+TEST(MaptoolInfo, ALayerZeroAloneIsOneLayer) {
+    const WorkDir dir;
+    fmp::Map map = level_map();
+    map.layers[3].clear();
+    const std::string path = dir.write("one-layer.fmp", map);
+    const ToolRun run = run_tool({"info", path});
+    ASSERT_EQ(run.status, 0) << run;
+    EXPECT_EQ(field(section(run.out, "load at 32 bits: ok"), "layers"), "1 (0)") << run.out;
+    const ToolRun json = run_tool({"info", path, "--json"});
+    ASSERT_EQ(json.status, 0) << json;
+    const Json doc = parse_json(json.out);
+    ASSERT_EQ(doc["map"]["layers"].items.size(), 1u) << json.out;
+    EXPECT_EQ(doc["map"]["layers"][0].integer(), 0);
 }
 
 TEST(MaptoolInfo, JsonHoldsTheSameFacts) {

@@ -6,6 +6,7 @@
 # names:
 #   - the showcase scrolled to its bottom with Down (the scroll stops there);
 #   - P pauses the animations, which have run for some ticks by then;
+#   - Home puts them back at their start, tick 0;
 #   - Right scrolls on; R draws row by row; L goes to layer 1 and back;
 #   - the pointer names the cell and block under it, on the showcase and on
 #     a staggered map;
@@ -163,6 +164,10 @@ if [ $(((ticks / 8) % 4)) != 0 ]; then
   [ "$(differing "$work/paused.png" "$work/tick0.png")" != 0 ] ||
     fail "the animations show as at tick 0 after $ticks ticks"
 fi
+hold Home 0.2
+[[ "$(status)" == *"  paused at 0  "* ]] || fail "Home did not put the animations at tick 0: $(status)"
+shoot_view "$work/rewound.png"
+expect_drawn_as_module "$work/rewound.png"
 
 hold Right 0.5
 x=$(value x)

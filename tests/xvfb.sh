@@ -1,5 +1,8 @@
-# Sourced by the window tests: fail(), and an Xvfb server of the test's own.
-# The caller sets $work to a scratch directory first.
+# shellcheck shell=bash
+# Sourced by the window tests and by scripts/play and scripts/view: fail(),
+# an Xvfb server of the caller's own, and Allegro windows driven with
+# xdotool.  The caller sets $work to a scratch directory first; it may
+# define fail() again after sourcing this file to word its failures.
 
 fail() {
   echo "FAIL: $*" >&2
@@ -9,6 +12,7 @@ fail() {
 # Starts Xvfb on a free display, exports DISPLAY and sets xvfb_pid.  Xvfb
 # writes the display number to fd 3 once it accepts connections.
 start_xvfb() {
+  # shellcheck disable=SC2154  # $work is the caller's
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
@@ -39,6 +43,7 @@ require_tools() {
 
 # Waits up to $2 seconds for process $1, a child of this shell, to end; sets
 # program_status to its exit status, or to "still running after $2 s".
+# shellcheck disable=SC2034  # program_status is for the caller
 wait_program() {
   for _ in $(seq $(($2 * 10))); do
     kill -0 "$1" 2>/dev/null || break
@@ -58,4 +63,45 @@ stop_program() {
     kill "$1" 2>/dev/null || true
     wait "$1" 2>/dev/null || true
   fi
+}
+
+# True when DISPLAY is set and an X server answers there.
+display_answers() {
+  [ -n "${DISPLAY:-}" ] && timeout 10 xdpyinfo >/dev/null 2>&1
+}
+
+# Sets wid to the window of the Allegro program $1 (a child of this shell)
+# once it is shown at $2 (WIDTHxHEIGHT); Allegro may make it at another size
+# first.  Returns 1 if the program ends first; fails when no such window is
+# shown within 10 s.
+find_allegro_window() {
+  local info=""
+  wid=""
+  for _ in $(seq 100); do
+    kill -0 "$1" 2>/dev/null || return 1
+    wid=$(timeout 5 xdotool search --class Allegro 2>/dev/null | head -1 || true)
+    if [ -n "$wid" ]; then
+      info=$(timeout 5 xwininfo -id "$wid" 2>/dev/null |
+        awk '/Width:/ { w = $2 } /Height:/ { h = $2 } /Map State:/ { m = $3 } END { print w "x" h, m }')
+      [ "$info" = "$2 IsViewable" ] && return 0
+    fi
+    sleep 0.1
+  done
+  fail "no window of $2 shown within 10 s (${info:-none found})"
+}
+
+# Key $1 down, or up, in window $wid.  Allegro polls the keyboard: hold a key
+# for 100 ms or more, never just tap it.
+key_down() {
+  timeout 5 xdotool keydown --window "$wid" "$1" || fail "cannot press $1"
+}
+key_up() {
+  timeout 5 xdotool keyup --window "$wid" "$1" 2>/dev/null || true
+}
+
+# Holds key $1 in window $wid for $2 seconds.
+hold_key() {
+  key_down "$1"
+  sleep "$2"
+  key_up "$1"
 }

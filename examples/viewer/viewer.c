@@ -13,6 +13,7 @@
  *   R           foregrounds with MapDrawFG, or the window row by row with
  *               MapDrawRow (blocks stacked upward)
  *   P           pause or run the block animations
+ *   Home        the block animations back to their start (tick 0)
  *   mouse       the cell and block under the pointer
  *   Escape      quit
  *
@@ -23,6 +24,7 @@
  * standard error and status 1.
  */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <tilemap.h>
@@ -56,6 +58,22 @@ typedef struct Viewer {
     char printed[128]; /* the last line printed on stdout */
 } Viewer;
 
+/* Why the last Allegro call failed: Allegro's own reason when it gives one
+ * (its X11 start-up gives none when there is no display to open).  A copy,
+ * since fail() leaves the graphics mode, which clears allegro_error. */
+static const char *allegro_reason(void) {
+    static char reason[ALLEGRO_ERROR_SIZE + 64];
+    const char *display = getenv("DISPLAY");
+    if (allegro_error[0])
+        snprintf(reason, sizeof reason, "%s", allegro_error);
+    else if (!display || !*display)
+        snprintf(reason, sizeof reason, "no X display (DISPLAY is not set)");
+    else
+        snprintf(reason, sizeof reason, "no reason given (is the X display \"%s\" running?)",
+                 display);
+    return reason;
+}
+
 static int fail(const char *what, const char *why) {
     if (screen) set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
     fprintf(stderr, "viewer: %s: %s\n", what, why);
@@ -73,13 +91,13 @@ static int at_least_zero(int n) {
 /* ---- Start-up --------------------------------------------------------- */
 
 static int open_window(void) {
-    if (allegro_init() != 0) return fail("cannot start Allegro", allegro_error);
-    if (install_timer() != 0) return fail("cannot start the timer", allegro_error);
-    if (install_keyboard() != 0) return fail("cannot read the keyboard", allegro_error);
-    if (install_mouse() < 0) return fail("cannot read the mouse", allegro_error);
+    if (allegro_init() != 0) return fail("cannot start Allegro", allegro_reason());
+    if (install_timer() != 0) return fail("cannot start the timer", allegro_reason());
+    if (install_keyboard() != 0) return fail("cannot read the keyboard", allegro_reason());
+    if (install_mouse() < 0) return fail("cannot read the mouse", allegro_reason());
     set_color_depth(32);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0)
-        return fail("cannot open a 640 x 480 window at 32 bits", allegro_error);
+        return fail("cannot open a 640 x 480 window at 32 bits", allegro_reason());
     set_window_title("tilemap viewer");
     return 0;
 }
@@ -114,7 +132,7 @@ static int start(Viewer *v, const char *map_name, const char *picture, int pictu
     LOCK_VARIABLE(ticks_due);
     LOCK_FUNCTION(count_tick);
     if (install_int_ex(count_tick, BPS_TO_TIMER(TICKS_PER_SECOND)) != 0)
-        return fail("cannot install the tick timer", allegro_error);
+        return fail("cannot install the tick timer", allegro_reason());
     return 0;
 }
 
@@ -168,10 +186,17 @@ static int pressed(int k) {
     return result;
 }
 
+/* Every animation at its start, as when the map was loaded. */
+static void rewind_anims(Viewer *v) {
+    MapInitAnims();
+    v->anim_ticks = 0;
+}
+
 static int handle_keys(Viewer *v) {
     if (pressed(KEY_L)) next_layer(v);
     if (pressed(KEY_R)) v->rows = !v->rows;
     if (pressed(KEY_P)) v->paused = !v->paused;
+    if (pressed(KEY_HOME)) rewind_anims(v);
     return !key[KEY_ESC];
 }
 

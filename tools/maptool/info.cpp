@@ -106,6 +106,12 @@ void print_header(std::ostream &out, const Report &r) {
     if (!h.problem.empty()) out << "  problem: " << h.problem << "\n";
 }
 
+// How many layers the map has, and their numbers: "2 (0, 3)".
+std::string layer_count(const std::vector<int> &layers) {
+    const std::string count = std::to_string(layers.size());
+    return layers.empty() ? count : count + " (" + layer_list(layers) + ")";
+}
+
 void print_load(std::ostream &out, const Report &r) {
     out << "load at " << r.depth << " bits: " << (r.load.ok ? "ok" : "fails") << "\n";
     Table t({Align::kLeft, Align::kLeft});
@@ -114,7 +120,7 @@ void print_load(std::ostream &out, const Report &r) {
         t.add_row({"text", r.load.text});
     } else {
         const Contents &c = *r.contents;
-        t.add_row({"layers", layer_list(c.layers)});
+        t.add_row({"layers", layer_count(c.layers)});
         t.add_row({"blocks", std::to_string(c.blocks)});
         t.add_row({"graphics", std::to_string(c.graphics)});
         t.add_row({"animations", std::to_string(c.animations)});
@@ -234,9 +240,9 @@ const Command kInfoCommand = {
     "trusted), the header's fields, and whether the map loads.  The header is the\n"
     "last \"MPHD\" chunk: the loader decodes each one over the one before, and a\n"
     "note says so when there are several.  A map that loads is described by its\n"
-    "layers, block, graphic and animation counts and its \"NOVC\" text; one that\n"
-    "does not by its error code, the code's name and the loader's sentence about\n"
-    "it.\n"
+    "layers (how many, then their numbers: \"2 (0, 3)\"; in JSON the numbers), its\n"
+    "block, graphic and animation counts and its \"NOVC\" text; one that does not\n"
+    "by its error code, the code's name and the loader's sentence about it.\n"
     "\n"
     "Options:\n"
     "  --json       one JSON document instead of text\n"
