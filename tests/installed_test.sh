@@ -11,6 +11,8 @@
 #       maptool info does and names why a missing file does not load.
 #   installed_test.sh build-viewer PREFIX CC WORK
 #       builds examples/viewer in WORK against PREFIX.
+#   installed_test.sh build-example NAME PREFIX CC WORK
+#       builds examples/NAME in WORK against PREFIX; it makes the program NAME.
 set -euo pipefail
 
 here=$(realpath "$(dirname "${BASH_SOURCE[0]}")")
@@ -73,6 +75,11 @@ case "${1:-}" in
     fresh_dir "$4"
     build_project "$source_dir/examples/viewer" "$4" "$2" "$3"
     [ -x "$4/viewer" ] || fail "no viewer in $4"
+    ;;
+  build-example)
+    fresh_dir "$5"
+    build_project "$source_dir/examples/$2" "$5" "$3" "$4"
+    [ -x "$5/$2" ] || fail "no $2 in $5"
     ;;
   *) fail "usage: see the head of $0" ;;
 esac
