@@ -105,7 +105,8 @@ struct Snapshot {
     std::vector<long long> geometry, bookkeeping;
     int altdepth;
     const void *cmap, *gfx;
-    std::vector<uint8_t> palette, palette6;
+    std::vector<uint8_t> palette;
+    std::array<RGB, PAL_SIZE> palette6;
     const BLOCKREC *records_at;
     std::vector<Record> records;
     const ANIMREC *anims_at, *anims_end;
@@ -122,14 +123,21 @@ struct Snapshot {
     std::string novc;
 };
 
-std::vector<uint8_t> six_bit_palette() {
-    std::vector<uint8_t> out(3 * PAL_SIZE);
+// The palette that Mapconv8to6pal makes of 256 colours of 8-bit components.
+void expect_six_bit(Snapshot &s, const uint8_t *colours) {
     for (int i = 0; i < PAL_SIZE; ++i) {
-        out[3 * i] = mapcmap6bit[i].r;
-        out[3 * i + 1] = mapcmap6bit[i].g;
-        out[3 * i + 2] = mapcmap6bit[i].b;
+        s.palette6[size_t(i)].r = colours[3 * i] >> 2;
+        s.palette6[size_t(i)].g = colours[3 * i + 1] >> 2;
+        s.palette6[size_t(i)].b = colours[3 * i + 2] >> 2;
     }
-    return out;
+}
+
+bool same_six_bit(const std::array<RGB, PAL_SIZE> &a, const std::array<RGB, PAL_SIZE> &b) {
+    for (int i = 0; i < PAL_SIZE; ++i)
+        if (a[size_t(i)].r != b[size_t(i)].r || a[size_t(i)].g != b[size_t(i)].g ||
+            a[size_t(i)].b != b[size_t(i)].b)
+            return false;
+    return true;
 }
 
 Snapshot snapshot() {
@@ -141,7 +149,7 @@ Snapshot snapshot() {
     s.altdepth = mapaltdepth;
     s.cmap = mapcmappt;
     if (mapcmappt) s.palette.assign(mapcmappt, mapcmappt + 768);
-    s.palette6 = six_bit_palette();
+    std::memcpy(s.palette6.data(), mapcmap6bit, sizeof(PALETTE));
     s.gfx = mapblockgfxpt;
     s.records_at = mapblockstrpt;
     for (int i = 0; mapblockstrpt && i < model.blocks; ++i)
@@ -172,7 +180,8 @@ unsigned differences(const Snapshot &a, const Snapshot &b) {
     mark(a.geometry == b.geometry, kGeometry);
     mark(a.altdepth == b.altdepth, kAltDepth);
     mark(a.bookkeeping == b.bookkeeping, kBookkeeping);
-    mark(a.cmap == b.cmap && a.palette == b.palette && a.palette6 == b.palette6, kPalette);
+    mark(a.cmap == b.cmap && a.palette == b.palette && same_six_bit(a.palette6, b.palette6),
+         kPalette);
     mark(a.gfx == b.gfx, kGraphics);
     mark(a.records_at == b.records_at && a.records == b.records, kRecords);
     mark(a.anims_at == b.anims_at && a.anims_end == b.anims_end && a.anims == b.anims, kAnims);
@@ -340,8 +349,7 @@ void decode(Decoder which, const fmp::Bytes &body, int layer) {
             Snapshot expected = before;
             expected.cmap = mapcmappt;
             expected.palette.assign(body.begin(), body.begin() + 768);
-            for (size_t i = 0; i < expected.palette6.size(); ++i)
-                expected.palette6[i] = body[i] >> 2;
+            expect_six_bit(expected, body.data());
             return expect_state(expected, 0, name);
         }
         case kBKDT:
@@ -844,8 +852,7 @@ void colours(Reader &in) {
             const auto held = fuzz::exact_copy(colours.data(), colours.size(), 768);
             Mapconv8to6pal(held.get());
             Snapshot expected = before;
-            for (size_t i = 0; i < expected.palette6.size(); ++i)
-                expected.palette6[i] = held[i] >> 2;
+            expect_six_bit(expected, held.get());
             return expect_state(expected, 0, "Mapconv8to6pal");
         }
     }

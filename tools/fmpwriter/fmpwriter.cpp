@@ -39,15 +39,15 @@ class Record {
 
     Record(int size, bool lsb) : bytes_(static_cast<std::size_t>(size), 0), lsb_(lsb) {}
     void bytes8(Fields fields) {
-        for (const auto &[at, v] : fields)
-            place(at, [&](Bytes &b) { put8(b, static_cast<int>(v)); });
+        for (const auto &f : fields) place(f.first, [v = f.second](Bytes &b) { put8(b, int(v)); });
     }
     void shorts(Fields fields) {
-        for (const auto &[at, v] : fields)
-            place(at, [&](Bytes &b) { put16(b, static_cast<int>(v), lsb_); });
+        for (const auto &f : fields)
+            place(f.first, [v = f.second, this](Bytes &b) { put16(b, int(v), lsb_); });
     }
     void longs(Fields fields) {
-        for (const auto &[at, v] : fields) place(at, [&](Bytes &b) { put32(b, v, lsb_); });
+        for (const auto &f : fields)
+            place(f.first, [v = f.second, this](Bytes &b) { put32(b, v, lsb_); });
     }
     // The record cut to `size` bytes, or padded to it with zero bytes.
     Bytes bytes(int size) const {
