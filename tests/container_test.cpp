@@ -19,7 +19,8 @@
 #include <unistd.h>
 
 #include "fmpwriter.h"
-#include "harness.h"
+#include "harness/allegro.h"
+#include "harness/files.h"
 #include "tilemap.h"
 
 namespace {

@@ -19,7 +19,8 @@
 
 #include "fmpwriter.h"
 #include "game.h"
-#include "harness.h"
+#include "harness/allegro.h"
+#include "harness/files.h"
 #include "tilemap.h"
 
 // destroy_bitmap is wrapped by the linker for this program

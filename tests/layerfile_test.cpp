@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "fmpwriter.h"
-#include "harness.h"
+#include "harness/allegro.h"
+#include "harness/files.h"
 #include "tilemap.h"
 
 namespace {

@@ -25,7 +25,8 @@
 #include <vector>
 
 #include "fmpwriter.h"
-#include "harness.h"
+#include "harness/allegro.h"
+#include "harness/files.h"
 #include "tilemap.h"
 
 extern char **environ;
@@ -37,21 +38,10 @@ using Strings = std::vector<std::string>;
 
 // ---- A work directory ----------------------------------------------------
 
+// A temporary directory that the maps and the tool's output go into.
 class WorkDir {
   public:
-    WorkDir() {
-        char pattern[] = "/tmp/maptool-test-XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary directory");
-        dir_ = pattern;
-    }
-    ~WorkDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    WorkDir(const WorkDir &) = delete;
-    WorkDir &operator=(const WorkDir &) = delete;
-
-    std::string path(const std::string &name) const { return dir_ + "/" + name; }
+    std::string path(const std::string &name) const { return dir_.path(name); }
     std::string write(const std::string &name, const fmp::Bytes &bytes) const {
         const std::string p = path(name);
         if (!fmp::write_file(p, bytes)) throw std::runtime_error("cannot write " + p);
@@ -65,7 +55,7 @@ class WorkDir {
     }
 
   private:
-    std::string dir_;
+    harness::TempDir dir_{"maptool-test"};
 };
 
 std::string read_file(const std::string &path) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fmpwriter.h"
-#include "harness.h"
+#include "harness/allegro.h"
 #include "tilemap.h"
 
 namespace {
