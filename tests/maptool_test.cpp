@@ -27,6 +27,7 @@
 #include "fmpwriter.h"
 #include "harness/allegro.h"
 #include "harness/files.h"
+#include "harness/pictures.h"
 #include "tilemap.h"
 
 extern char **environ;
@@ -1647,21 +1648,6 @@ std::string substituted(const std::string &word, const RenderFiles &f) {
     return word;
 }
 
-::testing::AssertionResult same_pixels(BITMAP *expected, BITMAP *actual) {
-    if (actual->w != expected->w || actual->h != expected->h)
-        return ::testing::AssertionFailure() << "the picture is " << actual->w << " x " << actual->h
-                                             << ", not " << expected->w << " x " << expected->h;
-    int wrong = 0;
-    std::ostringstream first;
-    for (int y = 0; y < expected->h; ++y)
-        for (int x = 0; x < expected->w; ++x)
-            if (getpixel(actual, x, y) != getpixel(expected, x, y) && wrong++ == 0)
-                first << " first at (" << x << ", " << y << "): " << std::hex
-                      << getpixel(actual, x, y) << " instead of " << getpixel(expected, x, y);
-    if (wrong == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << wrong << " pixels differ;" << first.str();
-}
-
 class MaptoolRender : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(MaptoolRender, PictureIsWhatTheModuleDraws) {
@@ -1694,7 +1680,7 @@ TEST_P(MaptoolRender, PictureIsWhatTheModuleDraws) {
     BITMAP *actual = load_bitmap(out.c_str(), written);
     ASSERT_NE(actual, nullptr);
     EXPECT_EQ(bitmap_color_depth(actual), c.depth);
-    EXPECT_TRUE(same_pixels(expected, actual));
+    EXPECT_TRUE(harness::Matches(actual, harness::PictureOf(expected)));
     if (c.depth == 8)
         for (int i = 0; i < PAL_SIZE; ++i) {
             const fmp::Rgb want = colour(i);
@@ -1855,7 +1841,7 @@ TEST(MaptoolRender, TheReadmePictureIsTheGamesLevel) {
     BITMAP *shown = load_bitmap(README_PICTURE, nullptr);
     ASSERT_NE(rendered, nullptr);
     ASSERT_NE(shown, nullptr) << README_PICTURE;
-    EXPECT_TRUE(same_pixels(rendered, shown))
+    EXPECT_TRUE(harness::Matches(shown, harness::PictureOf(rendered)))
         << "render the level again: maptool render " << GAME_MAP << " -o " << README_PICTURE;
     destroy_bitmap(shown);
     destroy_bitmap(rendered);
