@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,9 @@ struct BlockCase {
     int record_size;
     bool lsb;
 };
+void PrintTo(const BlockCase &c, std::ostream *os) {
+    *os << c.record_size << "-byte records, " << (c.lsb ? "little-endian" : "big-endian");
+}
 
 class BlockRecordsTest : public ChunksTest, public ::testing::WithParamInterface<BlockCase> {};
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,10 @@ struct DepthCase {
     int screen;
     Layout layout;
 };
+void PrintTo(const DepthCase &c, std::ostream *os) {
+    *os << "map " << c.source << ", screen " << c.screen << ", "
+        << ::testing::PrintToString(c.layout);
+}
 
 std::string DepthCaseName(const ::testing::TestParamInfo<DepthCase> &info) {
     return "Map" + std::to_string(info.param.source) + "Screen" +

@@ -317,7 +317,7 @@ struct DepthCase {
 };
 
 void PrintTo(const DepthCase &c, std::ostream *os) {
-    *os << c.depth << " bits, " << harness::layout_name(c.layout);
+    *os << c.depth << " bits, " << ::testing::PrintToString(c.layout);
 }
 
 class DrawTest : public ::testing::TestWithParam<DepthCase> {

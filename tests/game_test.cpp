@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -368,6 +369,9 @@ struct JumpCase {
     int start_y;         // standing here
     bool above_the_map;  // whether the top of the jump (y - 100) lies above the map
 };
+void PrintTo(const JumpCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 // The platforms under the player's middle (column 19) lie on block edges, as
 // the floor does, so every jump follows the same heights.  The space above
@@ -442,6 +446,9 @@ struct LedgeCase {
     bool right, left;
     int empty_pass;  // the pass in which the floor probe first finds nothing
 };
+void PrintTo(const LedgeCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 // The floor probe is (x + 15, y + 36): walking right from 300 over a floor
 // that ends at x = 320 it finds nothing at x = 305; walking left from 310
@@ -505,6 +512,9 @@ struct LandingCase {
     int landing_pass;  // the pass in which the feet point is first solid
     int landed_y;      // feet (y + 31) one or two rows above the block's top
 };
+void PrintTo(const LandingCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 // Falling from counter 0 the player has dropped 0, 0, 0, 1, 2, 3, 5, 7, 9,
 // 12, ... pixels after passes 1, 2, 3, ...; the landing pass lifts it by 2
@@ -584,6 +594,9 @@ struct WalkCase {
     int step;  // pixels per pass
     int facing_after;
 };
+void PrintTo(const WalkCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 const std::vector<WalkCase> kWalkCases = {
     {"right", true, false, 0, 1, 1},
@@ -670,6 +683,9 @@ struct WallCase {
     int step;                 // +1 walking right, -1 walking left
     std::optional<int> stop;  // where x stays once stopped, if ever
 };
+void PrintTo(const WallCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 // The right probe is (x + 31, y + 31), one column past the player: a wall
 // from x = 336 stops it at x = 304.  The left probe is (x, y + 31), the
@@ -729,6 +745,9 @@ struct PlayerDrawCase {
     int x;  // after the pass's step
     int frame;
 };
+void PrintTo(const PlayerDrawCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 // frame_tick is set to 4 beforehand, so a step shows frame 1 at once.
 const std::vector<PlayerDrawCase> kPlayerDrawCases = {
@@ -767,6 +786,9 @@ struct ComposeCase {
     int view_x, view_y;
     int cube_active;
 };
+void PrintTo(const ComposeCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 const std::vector<ComposeCase> kComposeCases = {
     {"facing_right", 1, 0, 0, 1},
@@ -827,6 +849,9 @@ struct CubeStopCase {
     int x, y;
     int stop_pass;
 };
+void PrintTo(const CubeStopCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 // The bottom probes are (x, y + 32) and (x + 32, y + 32).  From (260, 350)
 // the cube is at (262, 352) on pass 3, probing row 24 (384 to 399) at
@@ -915,6 +940,9 @@ struct ShoveCase {
     int corner_x, corner_y;  // the cube's bottom-right corner
     int shove;
 };
+void PrintTo(const ShoveCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 // The player stands at (300, 416): its box runs from 300 to 331 across and
 // from 416 to 447 down, edges excluded.
@@ -1030,6 +1058,9 @@ struct MotionCase {
     std::vector<int> xs, ys;   // after each call, from 0
     std::vector<int> ticks_x;  // tick_x after each call
 };
+void PrintTo(const MotionCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 const std::vector<MotionCase> kMotionCases = {
     {"ice_cube_steps", 2, 2, {0, 0, 2, 2, 2, 4}, {0, 0, 2, 2, 2, 4}, {1, 2, 0, 1, 2, 0}},
@@ -1067,6 +1098,9 @@ struct FrameCase {
     int frame_dir, last_frame, frame_wait, first;
     std::vector<int> frames;  // after each call
 };
+void PrintTo(const FrameCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 const std::vector<FrameCase> kFrameCases = {
     {"up", 1, 4, 0, 0, {1, 2, 3, 4, 0, 1, 2}},
@@ -1216,6 +1250,9 @@ struct MissingCase {
     bool narrow_sheet;
     size_t bitmaps_destroyed;  // during the call, each once
 };
+void PrintTo(const MissingCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 // Loaded in this order: the map (2 block bitmaps), buffer and frame, the
 // sheet (cut into 5 frames, then destroyed at once; a narrow one is

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,9 @@ std::string SourceName(Source s) {
             return "packed_file";
     }
     return "";
+}
+void PrintTo(Source s, std::ostream *os) {
+    *os << SourceName(s);
 }
 
 // Reads `bytes` into `layer` the way `source` says.  A memory image lies in

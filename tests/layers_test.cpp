@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ struct EncodingCase {
     int map_type;
     bool lsb;
 };
+void PrintTo(const EncodingCase &c, std::ostream *os) {
+    *os << "map type " << c.map_type << ", " << (c.lsb ? "little-endian" : "big-endian");
+}
 
 class EncodingTest : public LayersTest, public ::testing::WithParamInterface<EncodingCase> {};
 

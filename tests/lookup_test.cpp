@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -279,6 +280,11 @@ struct ColourCase {
     Layout layout;
     int source_depth;  // 8 (palette indices, 0 transparent) or 24
 };
+
+void PrintTo(const ColourCase &c, std::ostream *os) {
+    *os << "screen " << c.screen_depth << ", " << ::testing::PrintToString(c.layout) << ", from "
+        << c.source_depth;
+}
 
 std::string ColourName(const ColourCase &c) {
     return "screen" + std::to_string(c.screen_depth) + "_" + harness::layout_name(c.layout) +

@@ -247,7 +247,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ColumnCase{192, 0, 4, 0, 0, 0}, ColumnCase{192, 0, 16, 0, 12, 0},
                       // Rows likewise, wrapping every 80.
                       ColumnCase{0, 33, 0, 0, 0, 17}, ColumnCase{0, 190, 5, 3, 5, 18},
-                      ColumnCase{0, 159, 0, 0, 0, 0}, ColumnCase{0, 159, 0, 1, 0, 1}));
+                      ColumnCase{0, 159, 0, 0, 0, 0}, ColumnCase{0, 159, 0, 1, 0, 1}),
+    [](const auto &info) {
+        const ColumnCase &c = info.param;
+        return "scroll_" + std::to_string(c.scrollx) + "_" + std::to_string(c.scrolly) + "_pixel_" +
+               std::to_string(c.x) + "_" + std::to_string(c.y);
+    });
 
 struct DrawCase {
     const char *name;
