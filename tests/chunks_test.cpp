@@ -13,6 +13,7 @@
 
 #include "fmpwriter.h"
 #include "harness/allegro.h"
+#include "harness/params.h"
 #include "tilemap.h"
 
 namespace {
@@ -284,10 +285,7 @@ TEST_P(BlockRecordsTest, EveryFieldAndFlag) {
 INSTANTIATE_TEST_SUITE_P(RecordSizes, BlockRecordsTest,
                          ::testing::Values(BlockCase{32, false}, BlockCase{32, true},
                                            BlockCase{40, false}, BlockCase{40, true}),
-                         [](const auto &info) {
-                             return std::to_string(info.param.record_size) +
-                                    (info.param.lsb ? "_lsb" : "_msb");
-                         });
+                         harness::ParamName());
 
 // Map type 0 keeps graphics as byte offsets: divided by the bytes of one graphic.
 TEST_F(ChunksTest, OldMapTypeGraphicOffsets) {

@@ -13,6 +13,7 @@
 #include "fmpwriter.h"
 #include "harness/allegro.h"
 #include "harness/files.h"
+#include "harness/params.h"
 #include "tilemap.h"
 
 namespace {
@@ -209,11 +210,6 @@ void PrintTo(const DepthCase &c, std::ostream *os) {
         << ::testing::PrintToString(c.layout);
 }
 
-std::string DepthCaseName(const ::testing::TestParamInfo<DepthCase> &info) {
-    return "Map" + std::to_string(info.param.source) + "Screen" +
-           std::to_string(info.param.screen) + harness::layout_name(info.param.layout);
-}
-
 std::vector<DepthCase> AllDepthCases() {
     std::vector<DepthCase> cases;
     for (int source : {8, 15, 16, 24, 32, 12})
@@ -275,7 +271,7 @@ TEST_P(ConvertDepthTest, PixelsBufferAndBitmapsFollowTheColourRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllDepths, ConvertDepthTest, ::testing::ValuesIn(AllDepthCases()),
-                         DepthCaseName);
+                         harness::ParamName());
 
 // ---- Every source value on every true-colour screen ----------------------------
 
@@ -349,7 +345,7 @@ std::vector<DepthCase> TrueColourCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryValue, ConvertEveryValueTest, ::testing::ValuesIn(TrueColourCases()),
-                         DepthCaseName);
+                         harness::ParamName());
 
 // ---- Worked values of the 16-bit forms ----------------------------------------
 

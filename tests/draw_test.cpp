@@ -16,6 +16,7 @@
 
 #include "fmpwriter.h"
 #include "harness/allegro.h"
+#include "harness/params.h"
 #include "harness/pictures.h"
 #include "tilemap.h"
 
@@ -570,12 +571,11 @@ TEST_P(DrawTest, MapWithoutGraphicsDrawsNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Depths, DrawTest,
-    ::testing::Values(DepthCase{32, Layout::kRedHigh}, DepthCase{24, Layout::kRedLow},
-                      DepthCase{16, Layout::kRedLow}, DepthCase{8, Layout::kRedHigh}),
-    [](const ::testing::TestParamInfo<DepthCase> &info) {
-        return "Depth" + std::to_string(info.param.depth) + harness::layout_name(info.param.layout);
-    });
+INSTANTIATE_TEST_SUITE_P(Depths, DrawTest,
+                         ::testing::Values(DepthCase{32, Layout::kRedHigh},
+                                           DepthCase{24, Layout::kRedLow},
+                                           DepthCase{16, Layout::kRedLow},
+                                           DepthCase{8, Layout::kRedHigh}),
+                         harness::ParamName());
 
 }  // namespace

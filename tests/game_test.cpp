@@ -22,6 +22,7 @@
 #include "game.h"
 #include "harness/allegro.h"
 #include "harness/files.h"
+#include "harness/params.h"
 #include "tilemap.h"
 
 // destroy_bitmap is wrapped by the linker for this program
@@ -419,7 +420,7 @@ TEST_P(JumpTest, RisesOneHundredPixelsAndLandsWhereItStartedOnPass52) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StartingHeights, JumpTest, ::testing::ValuesIn(kJumpCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 // ---- Walking off a ledge ----------------------------------------------
 
@@ -500,8 +501,7 @@ TEST_P(LedgeTest, SpaceInThePassTheFloorDisappearsStillJumps) {
     EXPECT_EQ(tavrin->y, kStartY - 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ledges, LedgeTest, ::testing::ValuesIn(kLedgeCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ledges, LedgeTest, ::testing::ValuesIn(kLedgeCases), harness::ParamName());
 
 // ---- Landing ----------------------------------------------------------
 
@@ -550,7 +550,7 @@ TEST_P(LandingTest, LandsWithTheFeetJustAboveTheGround) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Falls, LandingTest, ::testing::ValuesIn(kLandingCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 // The landing test waits for a counter below 0.  Standing in a layer one
 // block thick (row 27, pixels 432 to 447) with nothing under it, the feet
@@ -625,8 +625,7 @@ TEST_P(WalkTest, MovesOnePixelAPassAndFacesTheWayItWalks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, WalkTest, ::testing::ValuesIn(kWalkCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, WalkTest, ::testing::ValuesIn(kWalkCases), harness::ParamName());
 
 class WalkFramesTest : public GameTest, public ::testing::WithParamInterface<bool> {};
 
@@ -717,8 +716,7 @@ TEST_P(WallTest, PutsThePlayerBackWhereThePassBegan) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Walls, WallTest, ::testing::ValuesIn(kWallCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Walls, WallTest, ::testing::ValuesIn(kWallCases), harness::ParamName());
 
 // ---- Drawing ----------------------------------------------------------
 
@@ -778,7 +776,7 @@ TEST_P(PlayerDrawTest, DrawsTheFrameAtThePositionLessTheViewMirroredWhenFacingLe
 }
 
 INSTANTIATE_TEST_SUITE_P(Facings, PlayerDrawTest, ::testing::ValuesIn(kPlayerDrawCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 struct ComposeCase {
     const char *name;
@@ -825,7 +823,7 @@ TEST_P(ComposeTest, DrawsThePlayerAndTheCubeOverTheBuffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ComposeTest, ::testing::ValuesIn(kComposeCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 // ---- Ice cube ---------------------------------------------------------
 
@@ -910,7 +908,7 @@ TEST_P(CubeStopTest, IsDrawnAtItsMapPositionUpToThePassItStops) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Landings, CubeStopTest, ::testing::ValuesIn(kCubeStopCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 // A cube wholly above the map (its bottom probes at y < 0) slides through
 // the open sky into the map and lands on the top row; a corner past either
@@ -933,7 +931,7 @@ TEST_P(CubeAboveTest, FallsThroughTheSkyAndStopsWhenABottomCornerIsSolid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AboveTheMap, CubeAboveTest, ::testing::ValuesIn(kCubeAboveCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 struct ShoveCase {
     const char *name;
@@ -974,7 +972,7 @@ TEST_P(ShoveTest, ShovesRightOnlyWhileTheCornerIsStrictlyInsideThePlayer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, ShoveTest, ::testing::ValuesIn(kShoveCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 TEST_F(GameTest, ShoveRepeatsEveryPassWhileTheCornerStaysInside) {
     Load(Floor());
@@ -1091,7 +1089,7 @@ TEST_P(MotionTest, MovesByTheStepEachTimeTheTickExceedsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, MotionTest, ::testing::ValuesIn(kMotionCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 struct FrameCase {
     const char *name;
@@ -1133,7 +1131,7 @@ TEST_P(FrameStepTest, StepsTheFrameByItsDirection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, FrameStepTest, ::testing::ValuesIn(kFrameCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 // ---- Start-up and shutdown --------------------------------------------
 
@@ -1282,7 +1280,7 @@ TEST_P(MissingFileTest, FailsNamingTheFileAndHoldsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MissingFileTest, ::testing::ValuesIn(kMissingCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 TEST_F(StartupTest, ReleaseDestroysEachBitmapOnceAndASecondReleaseNothing) {
     char why[256] = "";

@@ -15,6 +15,7 @@
 #include "fmpwriter.h"
 #include "harness/allegro.h"
 #include "harness/files.h"
+#include "harness/params.h"
 #include "tilemap.h"
 
 namespace {
@@ -288,7 +289,7 @@ TEST_P(SourceTest, CreatedLayerGoesWithTheMap) {
 INSTANTIATE_TEST_SUITE_P(Sources, SourceTest,
                          ::testing::Values(Source::kMemory, Source::kPlainFile,
                                            Source::kPackedFile),
-                         [](const auto &info) { return SourceName(info.param); });
+                         harness::ParamName());
 
 // Files that hold less than a whole image, or none at all.
 TEST_F(LayerFileTest, ShortOrMissingFilesAreRefused) {

@@ -8,6 +8,7 @@
 
 #include "fmpwriter.h"
 #include "harness/allegro.h"
+#include "harness/params.h"
 #include "tilemap.h"
 
 namespace {
@@ -90,10 +91,7 @@ INSTANTIATE_TEST_SUITE_P(MapTypes, EncodingTest,
                                            EncodingCase{1, false}, EncodingCase{1, true},
                                            EncodingCase{2, false}, EncodingCase{2, true},
                                            EncodingCase{3, false}, EncodingCase{3, true}),
-                         [](const auto &info) {
-                             return "type" + std::to_string(info.param.map_type) +
-                                    (info.param.lsb ? "_lsb" : "_msb");
-                         });
+                         harness::ParamName());
 
 Run MakeRun(Run::Kind kind, std::vector<int> values, int count, int value) {
     Run run;

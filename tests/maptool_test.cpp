@@ -27,6 +27,7 @@
 #include "fmpwriter.h"
 #include "harness/allegro.h"
 #include "harness/files.h"
+#include "harness/params.h"
 #include "harness/pictures.h"
 #include "tilemap.h"
 
@@ -1693,14 +1694,8 @@ TEST_P(MaptoolRender, PictureIsWhatTheModuleDraws) {
     MapFreeMem();
 }
 
-std::string case_name(const ::testing::TestParamInfo<RenderCase> &info) {
-    std::string name;
-    for (const char c : info.param.name)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, MaptoolRender, ::testing::ValuesIn(render_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, MaptoolRender, ::testing::ValuesIn(render_cases()),
+                         harness::ParamName());
 
 // A render that draws nothing of the map is no proof: the cases must show
 // the map, and differ where their options differ.

@@ -10,6 +10,7 @@
 
 #include "fmpwriter.h"
 #include "harness/allegro.h"
+#include "harness/params.h"
 #include "harness/pictures.h"
 #include "tilemap.h"
 
@@ -189,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MakeBitmapTest,
                                            MakeCase{"LowerThanABlock", 0, 100, 15, false},
                                            MakeCase{"ExactlyOneBlock", 0, 16, 16, true},
                                            MakeCase{"OneBlockWide", 0, 16, 80, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 TEST_F(ParallaxTest, NoBitmapWithoutCurrentLayer) {
     Bitmap picture = MakePicture(100, 80);
@@ -248,11 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Rows likewise, wrapping every 80.
                       ColumnCase{0, 33, 0, 0, 0, 17}, ColumnCase{0, 190, 5, 3, 5, 18},
                       ColumnCase{0, 159, 0, 0, 0, 0}, ColumnCase{0, 159, 0, 1, 0, 1}),
-    [](const auto &info) {
-        const ColumnCase &c = info.param;
-        return "scroll_" + std::to_string(c.scrollx) + "_" + std::to_string(c.scrolly) + "_pixel_" +
-               std::to_string(c.x) + "_" + std::to_string(c.y);
-    });
+    harness::ParamName());
 
 struct DrawCase {
     const char *name;
@@ -299,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         DrawCase{"GapsDifferFromBlockSize", {.gap_x = 20, .gap_y = 11}, {37, 21, 8, 6, 48, 36}},
         DrawCase{"BlocksNotSquare", {.block_w = 8, .block_h = 12}, {45, 30, 3, 4, 50, 40}},
         DrawCase{"PictureOfOneBlock", {}, {37, 21, 8, 6, 48, 36}, 0, 16, 16}),
-    [](const auto &info) { return std::string(info.param.name); });
+    harness::ParamName());
 
 // A cell whose block is not see-through keeps what the destination held.
 TEST_F(ParallaxTest, OpaqueCellKeepsDestination) {
@@ -398,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
         NothingCase{"WindowFarLeft", {-kFar - 16, 0, -kFar - 16, 0, kFar + 64, 48}},
         NothingCase{"ScrollFarRight", {INT_MAX, 0, 0, 0, 64, 48}},
         NothingCase{"ScrollFarUp", {0, INT_MIN, 0, 0, 64, 48}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    harness::ParamName());
 
 class ClipTest : public ParallaxTest, public ::testing::WithParamInterface<harness::CallerClip> {};
 
@@ -421,6 +418,6 @@ TEST_P(ClipTest, RestoresCallersClip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CallerClips, ClipTest, ::testing::ValuesIn(harness::CallerClips(64, 48)),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 }  // namespace

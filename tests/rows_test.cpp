@@ -10,6 +10,7 @@
 
 #include "fmpwriter.h"
 #include "harness/allegro.h"
+#include "harness/params.h"
 #include "harness/pictures.h"
 #include "tilemap.h"
 
@@ -273,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RowCase{"WindowPartlyOutsideDest", PlainScene, {5, 3, -6, -4, 60, 40}, 2},
                       RowCase{"RowAboveLayer", PlainScene, {0, -30, 0, 0, 72, 48}, 1},
                       RowCase{"RowPastLayer", PlainScene, {0, 0, 0, 0, 72, 48}, 6}),
-    [](const auto &info) { return std::string(info.param.name); });
+    harness::ParamName());
 
 INSTANTIATE_TEST_SUITE_P(
     Staggered, RowTest,
@@ -288,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RowCase{"PhasesEvenRow", StaggeredScene, {21, 11, 5, 7, 50, 30}, 2},
                       RowCase{"NegativeScroll", StaggeredScene, {-13, -9, 0, 0, 72, 48}, 3},
                       RowCase{"WindowPastRightOfLayer", StaggeredScene, {40, 0, 0, 0, 72, 48}, 4}),
-    [](const auto &info) { return std::string(info.param.name); });
+    harness::ParamName());
 
 class RowDepthTest : public ::testing::TestWithParam<int> {
   protected:
@@ -377,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{
             "StaggeredScrolledRow4", StaggeredScene, {0, 17, 0, 0, 72, 48}, 4, {0, 6, -8, 3}, 5},
         CallCase{"StaggeredScrolledRow5NotDrawn", StaggeredScene, {0, 17, 0, 0, 72, 48}, 5, {}, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    harness::ParamName());
 
 // ---- Stacks ----
 
@@ -452,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StackCase{"AnimationShowsEmptyBlock", 0, kStackOfBlock0, {}, {{6, 0, 8}}},
         StackCase{"AnimationShowsStackedBlock", 1, kStackOfBlock0, kStackOfBlock0, {{6, 0, 8}}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    harness::ParamName());
 
 struct HalfCase {
     const char *name;
@@ -488,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HalfCase{"OddBothHalves", 5, fmp::kLeftHalf | fmp::kRightHalf, 0, 5},
                       HalfCase{"OtherFlagsIgnored", 5,
                                fmp::kRightHalf | fmp::kSeeThrough | fmp::kSolid, 2, 2}),
-    [](const auto &info) { return std::string(info.param.name); });
+    harness::ParamName());
 
 // A map without graphics: every graphic is null, stacks included, and the
 // cells are still called back.
@@ -550,7 +551,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NothingCase{"WindowFarUp", {0, -kFar - 16, 0, -kFar - 16, 72, kFar + 48}, 3},
                       NothingCase{"ScrollFarRight", {INT_MAX, 0, 0, 0, 72, 48}, 3},
                       NothingCase{"ScrollFarLeft", {INT_MIN, 0, 0, 0, 72, 48}, 3}),
-    [](const auto &info) { return std::string(info.param.name); });
+    harness::ParamName());
 
 class ClipTest : public RowsTest, public ::testing::WithParamInterface<harness::CallerClip> {};
 
@@ -570,6 +571,6 @@ TEST_P(ClipTest, RestoresCallersClip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CallerClips, ClipTest, ::testing::ValuesIn(harness::CallerClips(72, 48)),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 }  // namespace
