@@ -224,10 +224,10 @@ TEST_F(ChunksTest, PaletteComponentsLoseTheirLowTwoBits) {
 struct BlockCase {
     int record_size;
     bool lsb;
+    friend void PrintTo(const BlockCase &c, std::ostream *os) {
+        *os << c.record_size << "-byte records, " << (c.lsb ? "little-endian" : "big-endian");
+    }
 };
-void PrintTo(const BlockCase &c, std::ostream *os) {
-    *os << c.record_size << "-byte records, " << (c.lsb ? "little-endian" : "big-endian");
-}
 
 class BlockRecordsTest : public ChunksTest, public ::testing::WithParamInterface<BlockCase> {};
 

@@ -204,11 +204,11 @@ struct DepthCase {
     int source;
     int screen;
     Layout layout;
+    friend void PrintTo(const DepthCase &c, std::ostream *os) {
+        *os << "map " << c.source << ", screen " << c.screen << ", "
+            << ::testing::PrintToString(c.layout);
+    }
 };
-void PrintTo(const DepthCase &c, std::ostream *os) {
-    *os << "map " << c.source << ", screen " << c.screen << ", "
-        << ::testing::PrintToString(c.layout);
-}
 
 std::vector<DepthCase> AllDepthCases() {
     std::vector<DepthCase> cases;

@@ -369,10 +369,8 @@ struct JumpCase {
     Grid grid;
     int start_y;         // standing here
     bool above_the_map;  // whether the top of the jump (y - 100) lies above the map
+    friend void PrintTo(const JumpCase &c, std::ostream *os) { *os << c.name; }
 };
-void PrintTo(const JumpCase &c, std::ostream *os) {
-    *os << c.name;
-}
 
 // The platforms under the player's middle (column 19) lie on block edges, as
 // the floor does, so every jump follows the same heights.  The space above
@@ -446,10 +444,8 @@ struct LedgeCase {
     int start_x;
     bool right, left;
     int empty_pass;  // the pass in which the floor probe first finds nothing
+    friend void PrintTo(const LedgeCase &c, std::ostream *os) { *os << c.name; }
 };
-void PrintTo(const LedgeCase &c, std::ostream *os) {
-    *os << c.name;
-}
 
 // The floor probe is (x + 15, y + 36): walking right from 300 over a floor
 // that ends at x = 320 it finds nothing at x = 305; walking left from 310
@@ -511,10 +507,8 @@ struct LandingCase {
     int start_y;       // falling from here with the counter at 0
     int landing_pass;  // the pass in which the feet point is first solid
     int landed_y;      // feet (y + 31) one or two rows above the block's top
+    friend void PrintTo(const LandingCase &c, std::ostream *os) { *os << c.name; }
 };
-void PrintTo(const LandingCase &c, std::ostream *os) {
-    *os << c.name;
-}
 
 // Falling from counter 0 the player has dropped 0, 0, 0, 1, 2, 3, 5, 7, 9,
 // 12, ... pixels after passes 1, 2, 3, ...; the landing pass lifts it by 2
@@ -593,10 +587,8 @@ struct WalkCase {
     int facing_before;
     int step;  // pixels per pass
     int facing_after;
+    friend void PrintTo(const WalkCase &c, std::ostream *os) { *os << c.name; }
 };
-void PrintTo(const WalkCase &c, std::ostream *os) {
-    *os << c.name;
-}
 
 const std::vector<WalkCase> kWalkCases = {
     {"right", true, false, 0, 1, 1},
@@ -681,10 +673,8 @@ struct WallCase {
     int start_x;
     int step;                 // +1 walking right, -1 walking left
     std::optional<int> stop;  // where x stays once stopped, if ever
+    friend void PrintTo(const WallCase &c, std::ostream *os) { *os << c.name; }
 };
-void PrintTo(const WallCase &c, std::ostream *os) {
-    *os << c.name;
-}
 
 // The right probe is (x + 31, y + 31), one column past the player: a wall
 // from x = 336 stops it at x = 304.  The left probe is (x, y + 31), the
@@ -742,10 +732,8 @@ struct PlayerDrawCase {
     int view_x, view_y;
     int x;  // after the pass's step
     int frame;
+    friend void PrintTo(const PlayerDrawCase &c, std::ostream *os) { *os << c.name; }
 };
-void PrintTo(const PlayerDrawCase &c, std::ostream *os) {
-    *os << c.name;
-}
 
 // frame_tick is set to 4 beforehand, so a step shows frame 1 at once.
 const std::vector<PlayerDrawCase> kPlayerDrawCases = {
@@ -783,10 +771,8 @@ struct ComposeCase {
     int facing;
     int view_x, view_y;
     int cube_active;
+    friend void PrintTo(const ComposeCase &c, std::ostream *os) { *os << c.name; }
 };
-void PrintTo(const ComposeCase &c, std::ostream *os) {
-    *os << c.name;
-}
 
 const std::vector<ComposeCase> kComposeCases = {
     {"facing_right", 1, 0, 0, 1},
@@ -846,10 +832,8 @@ struct CubeStopCase {
     Grid grid;
     int x, y;
     int stop_pass;
+    friend void PrintTo(const CubeStopCase &c, std::ostream *os) { *os << c.name; }
 };
-void PrintTo(const CubeStopCase &c, std::ostream *os) {
-    *os << c.name;
-}
 
 // The bottom probes are (x, y + 32) and (x + 32, y + 32).  From (260, 350)
 // the cube is at (262, 352) on pass 3, probing row 24 (384 to 399) at
@@ -937,10 +921,8 @@ struct ShoveCase {
     const char *name;
     int corner_x, corner_y;  // the cube's bottom-right corner
     int shove;
+    friend void PrintTo(const ShoveCase &c, std::ostream *os) { *os << c.name; }
 };
-void PrintTo(const ShoveCase &c, std::ostream *os) {
-    *os << c.name;
-}
 
 // The player stands at (300, 416): its box runs from 300 to 331 across and
 // from 416 to 447 down, edges excluded.
@@ -1055,10 +1037,8 @@ struct MotionCase {
     int step_x, step_y;
     std::vector<int> xs, ys;   // after each call, from 0
     std::vector<int> ticks_x;  // tick_x after each call
+    friend void PrintTo(const MotionCase &c, std::ostream *os) { *os << c.name; }
 };
-void PrintTo(const MotionCase &c, std::ostream *os) {
-    *os << c.name;
-}
 
 const std::vector<MotionCase> kMotionCases = {
     {"ice_cube_steps", 2, 2, {0, 0, 2, 2, 2, 4}, {0, 0, 2, 2, 2, 4}, {1, 2, 0, 1, 2, 0}},
@@ -1095,10 +1075,8 @@ struct FrameCase {
     const char *name;
     int frame_dir, last_frame, frame_wait, first;
     std::vector<int> frames;  // after each call
+    friend void PrintTo(const FrameCase &c, std::ostream *os) { *os << c.name; }
 };
-void PrintTo(const FrameCase &c, std::ostream *os) {
-    *os << c.name;
-}
 
 const std::vector<FrameCase> kFrameCases = {
     {"up", 1, 4, 0, 0, {1, 2, 3, 4, 0, 1, 2}},
@@ -1247,10 +1225,8 @@ struct MissingCase {
     const char *file;  // removed, or replaced by a sheet too narrow
     bool narrow_sheet;
     size_t bitmaps_destroyed;  // during the call, each once
+    friend void PrintTo(const MissingCase &c, std::ostream *os) { *os << c.name; }
 };
-void PrintTo(const MissingCase &c, std::ostream *os) {
-    *os << c.name;
-}
 
 // Loaded in this order: the map (2 block bitmaps), buffer and frame, the
 // sheet (cut into 5 frames, then destroyed at once; a narrow one is

@@ -56,10 +56,10 @@ class LayersTest : public ::testing::Test {
 struct EncodingCase {
     int map_type;
     bool lsb;
+    friend void PrintTo(const EncodingCase &c, std::ostream *os) {
+        *os << "map type " << c.map_type << ", " << (c.lsb ? "little-endian" : "big-endian");
+    }
 };
-void PrintTo(const EncodingCase &c, std::ostream *os) {
-    *os << "map type " << c.map_type << ", " << (c.lsb ? "little-endian" : "big-endian");
-}
 
 class EncodingTest : public LayersTest, public ::testing::WithParamInterface<EncodingCase> {};
 
