@@ -2,10 +2,10 @@
 // full-window blit and masked_blit measured in the same run.
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+#include "allegro_headless.h"
 #include "fmpwriter.h"
 #include "ratio_reporter.h"
 #include "tilemap.h"
@@ -108,9 +108,7 @@ BENCHMARK(DrawMap<fg>)->Name("MapDrawFG")->ArgName("staggered")->Arg(0)->Arg(1);
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 1;
-    set_color_depth(32);
-    screen = create_bitmap(kWidth, kHeight);
+    if (!headless::start() || !headless::make_screen(32, kWidth, kHeight)) return 1;
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -120,8 +118,7 @@ int main(int argc, char **argv) {
                            {"MapDrawBGT/staggered:1", "Blit"},
                            {"MapDrawFG/staggered:0", "MaskedBlit", 1.5},
                            {"MapDrawFG/staggered:1", "MaskedBlit"}});
-    destroy_bitmap(screen);
-    screen = nullptr;
+    headless::drop_screen();
     benchmark::Shutdown();
     return 0;
 }

@@ -5,12 +5,12 @@
 // not counted (scripts/game-cpu measures the running game).
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include <unistd.h>
 
+#include "allegro_headless.h"
 #include "game.h"
 #include "ratio_reporter.h"
 
@@ -48,9 +48,7 @@ BENCHMARK(GamePass)->ArgName("walking")->Arg(0)->Arg(1);
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 1;
-    set_color_depth(32);
-    screen = create_bitmap(kScreenW, kScreenH);
+    if (!headless::start() || !headless::make_screen(32, kScreenW, kScreenH)) return 1;
     char why[256];
     if (chdir(GAME_DIR) != 0 || load_game_data(why, sizeof why) != 0) {
         std::fprintf(stderr, "cannot load the game's data in %s: %s\n", GAME_DIR, why);
@@ -61,8 +59,7 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios({{"GamePass/walking:0", "Blit"}, {"GamePass/walking:1", "Blit"}});
     release_game_data();
-    destroy_bitmap(screen);
-    screen = nullptr;
+    headless::drop_screen();
     benchmark::Shutdown();
     return 0;
 }

@@ -4,7 +4,6 @@
 // screen.
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "allegro_headless.h"
 #include "fmpwriter.h"
 #include "ratio_reporter.h"
 #include "tilemap.h"
@@ -169,8 +169,7 @@ void Convert(benchmark::State &state) {
     fmp::Map m = make_map(1, kGraphics, 1, from);
     const fmp::Bytes bytes = m.build();
     BITMAP *const saved = screen;
-    set_color_depth(to);
-    screen = create_bitmap(64, 64);
+    headless::make_screen(to, 64, 64);
     for (auto _ : state) {
         if (MapDecode(bytes.data()) != 0) {
             state.SkipWithError(MapErrorText());
@@ -178,7 +177,7 @@ void Convert(benchmark::State &state) {
         }
         MapFreeMem();
     }
-    destroy_bitmap(screen);
+    headless::drop_screen();
     screen = saved;
     set_color_depth(32);
     state.SetItemsProcessed(state.iterations() * int64_t(kGraphics) * kBlock * kBlock);
@@ -196,9 +195,7 @@ BENCHMARK(Convert)
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 1;
-    set_color_depth(32);
-    screen = create_bitmap(640, 480);
+    if (!headless::start() || !headless::make_screen(32, 640, 480)) return 1;
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -214,8 +211,7 @@ int main(int argc, char **argv) {
             conversions.push_back("Convert/from:" + std::to_string(from) +
                                   "/screen:" + std::to_string(to));
     reporter.print_per_item(conversions, "pixel");
-    destroy_bitmap(screen);
-    screen = nullptr;
+    headless::drop_screen();
     benchmark::Shutdown();
     return 0;
 }

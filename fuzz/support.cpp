@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <set>
 
+#include "allegro_headless.h"
+
 namespace fuzz {
 
 void start_allegro() {
     static const bool started = [] {
-        if (install_allegro(SYSTEM_NONE, &errno, nullptr) != 0) broken("Allegro does not start");
+        if (!headless::start(false)) broken("Allegro does not start");
         return true;
     }();
     (void)started;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fmpwriter.h"
-#include "harness.h"
+#include "harness/allegro.h"
 #include "tilemap.h"
 
 namespace {

@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "game.h"
-#include "harness.h"
+#include "harness/allegro.h"
+#include "harness/files.h"
 #include "tilemap.h"
 
 namespace {

@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "fmpwriter.h"
-#include "harness.h"
+#include "harness/allegro.h"
+#include "harness/params.h"
 #include "tilemap.h"
 
 namespace {
@@ -222,6 +224,9 @@ TEST_F(ChunksTest, PaletteComponentsLoseTheirLowTwoBits) {
 struct BlockCase {
     int record_size;
     bool lsb;
+    friend void PrintTo(const BlockCase &c, std::ostream *os) {
+        *os << c.record_size << "-byte records, " << (c.lsb ? "little-endian" : "big-endian");
+    }
 };
 
 class BlockRecordsTest : public ChunksTest, public ::testing::WithParamInterface<BlockCase> {};
@@ -280,10 +285,7 @@ TEST_P(BlockRecordsTest, EveryFieldAndFlag) {
 INSTANTIATE_TEST_SUITE_P(RecordSizes, BlockRecordsTest,
                          ::testing::Values(BlockCase{32, false}, BlockCase{32, true},
                                            BlockCase{40, false}, BlockCase{40, true}),
-                         [](const auto &info) {
-                             return std::to_string(info.param.record_size) +
-                                    (info.param.lsb ? "_lsb" : "_msb");
-                         });
+                         harness::ParamName());
 
 // Map type 0 keeps graphics as byte offsets: divided by the bytes of one graphic.
 TEST_F(ChunksTest, OldMapTypeGraphicOffsets) {

@@ -19,7 +19,8 @@
 #include <unistd.h>
 
 #include "fmpwriter.h"
-#include "harness.h"
+#include "harness/allegro.h"
+#include "harness/files.h"
 #include "tilemap.h"
 
 namespace {
@@ -519,12 +520,10 @@ TEST_F(ContainerTest, UnknownAndCaseDifferentTagsAreSkipped) {
     ExpectSampleLoaded();
 }
 
-TEST_F(ContainerTest, MissingFileKeepsThePreviousMap) {
-    LoadSample();
-    const Pointers before = CurrentPointers();
-    const std::string missing = file_.path() + ".missing";
-    EXPECT_EQ(MapLoadVRAM(missing.c_str()), -1);
-    EXPECT_EQ(maperror, MAPERR_OPEN);
+// After a video load that failed with `error` before it read a chunk: the
+// sample map loaded before is still there, as it was.
+void ExpectSampleKept(const Pointers &before, int error) {
+    EXPECT_EQ(maperror, error);
     EXPECT_STRNE(MapErrorText(), "");
     EXPECT_EQ(mapgfxinbitmaps, 2);
     EXPECT_EQ(mapfilept, nullptr);
@@ -532,58 +531,57 @@ TEST_F(ContainerTest, MissingFileKeepsThePreviousMap) {
     ExpectSampleLoaded();
 }
 
+TEST_F(ContainerTest, MissingFileKeepsThePreviousMap) {
+    LoadSample();
+    const Pointers before = CurrentPointers();
+    const std::string missing = file_.path() + ".missing";
+    EXPECT_EQ(MapLoadVRAM(missing.c_str()), -1);
+    ExpectSampleKept(before, MAPERR_OPEN);
+}
+
+// The sample map's bytes with `text` written over them from `at` on.
+Bytes SampleWith(size_t at, const char *text) {
+    Bytes b = SampleMap().build();
+    std::memcpy(b.data() + at, text, std::strlen(text));
+    return b;
+}
+
+// Bytes that no load takes, and what is wrong with them.
+struct BadBytes {
+    const char *name;
+    Bytes bytes;
+};
+
 TEST_F(ContainerTest, RejectedFileHeaderKeepsThePreviousMap) {
     const Bytes good = SampleMap().build();
-    auto with = [&](size_t at, const char *text) {
-        Bytes b = good;
-        std::memcpy(b.data() + at, text, std::strlen(text));
-        return b;
-    };
-    struct Case {
-        const char *name;
-        Bytes bytes;
-    } const cases[] = {
-        {"FORX", with(0, "FORX")},
-        {"lower-case form", with(0, "form")},
-        {"FMAQ", with(8, "FMAQ")},
-        {"lower-case fmap", with(8, "fmap")},
+    const BadBytes cases[] = {
+        {"FORX", SampleWith(0, "FORX")},
+        {"lower-case form", SampleWith(0, "form")},
+        {"FMAQ", SampleWith(8, "FMAQ")},
+        {"lower-case fmap", SampleWith(8, "fmap")},
         {"empty file", {}},
         {"cut in the length", Bytes(good.begin(), good.begin() + 6)},
         {"cut in FMAP", Bytes(good.begin(), good.begin() + 10)},
     };
-    for (const Case &c : cases) {
+    for (const BadBytes &c : cases) {
         SCOPED_TRACE(c.name);
         LoadSample();
         const Pointers before = CurrentPointers();
         EXPECT_EQ(LoadFile(MapLoadVRAM, c.bytes), -1);
-        EXPECT_EQ(maperror, MAPERR_READ);
-        EXPECT_STRNE(MapErrorText(), "");
-        EXPECT_EQ(mapgfxinbitmaps, 2);
-        EXPECT_EQ(mapfilept, nullptr);
-        EXPECT_TRUE(CurrentPointers() == before);
-        ExpectSampleLoaded();
+        ExpectSampleKept(before, MAPERR_READ);
     }
 }
 
 TEST_F(ContainerTest, DecodeOfBadDataLeavesNoMap) {
-    const Bytes good = SampleMap().build();
-    auto with = [&](size_t at, const char *text) {
-        Bytes b = good;
-        std::memcpy(b.data() + at, text, std::strlen(text));
-        return b;
-    };
-    struct Case {
-        const char *name;
-        Bytes bytes;
-    } const cases[] = {
-        {"FORX", with(0, "FORX")},
-        {"XORM", with(0, "XORM")},
-        {"lower-case form", with(0, "form")},
-        {"FMAQ", with(8, "FMAQ")},
-        {"lower-case fmap", with(8, "fmap")},
+    const BadBytes cases[] = {
+        {"FORX", SampleWith(0, "FORX")},
+        {"XORM", SampleWith(0, "XORM")},
+        {"lower-case form", SampleWith(0, "form")},
+        {"FMAQ", SampleWith(8, "FMAQ")},
+        {"lower-case fmap", SampleWith(8, "fmap")},
         {"zeros", Bytes(16, 0)},
     };
-    for (const Case &c : cases) {
+    for (const BadBytes &c : cases) {
         SCOPED_TRACE(c.name);
         LoadSample();
         EXPECT_EQ(MapDecodeVRAM(c.bytes.data()), -1);

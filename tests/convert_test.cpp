@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "fmpwriter.h"
-#include "harness.h"
+#include "harness/allegro.h"
+#include "harness/files.h"
+#include "harness/params.h"
+#include "tilemap.h"
 
 namespace {
 
@@ -200,12 +204,11 @@ struct DepthCase {
     int source;
     int screen;
     Layout layout;
+    friend void PrintTo(const DepthCase &c, std::ostream *os) {
+        *os << "map " << c.source << ", screen " << c.screen << ", "
+            << ::testing::PrintToString(c.layout);
+    }
 };
-
-std::string DepthCaseName(const ::testing::TestParamInfo<DepthCase> &info) {
-    return "Map" + std::to_string(info.param.source) + "Screen" +
-           std::to_string(info.param.screen) + harness::layout_name(info.param.layout);
-}
 
 std::vector<DepthCase> AllDepthCases() {
     std::vector<DepthCase> cases;
@@ -268,7 +271,7 @@ TEST_P(ConvertDepthTest, PixelsBufferAndBitmapsFollowTheColourRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllDepths, ConvertDepthTest, ::testing::ValuesIn(AllDepthCases()),
-                         DepthCaseName);
+                         harness::ParamName());
 
 // ---- Every source value on every true-colour screen ----------------------------
 
@@ -342,7 +345,7 @@ std::vector<DepthCase> TrueColourCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryValue, ConvertEveryValueTest, ::testing::ValuesIn(TrueColourCases()),
-                         DepthCaseName);
+                         harness::ParamName());
 
 // ---- Worked values of the 16-bit forms ----------------------------------------
 

@@ -9,20 +9,28 @@
 
 #include <algorithm>
 #include <climits>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "fmpwriter.h"
-#include "harness.h"
+#include "harness/allegro.h"
+#include "harness/params.h"
+#include "harness/pictures.h"
 #include "tilemap.h"
 
 namespace {
 
+using harness::Bitmap;
+using harness::Clip;
+using harness::ClipOf;
 using harness::FakeScreen;
 using harness::Layout;
+using harness::Matches;
+using harness::Picture;
+using harness::PictureOf;
+using Window = harness::View;
 
 // ---- Colours -----------------------------------------------------------
 
@@ -177,14 +185,9 @@ std::string name_of(const Call &c) {
     return "MapDrawFG(fgselect " + std::to_string(c.fgselect) + ")";
 }
 
-struct Window {
-    int scrollx, scrolly, x, y, w, h;
-};
-
 std::string describe(const TestMap &m, const Call &c, const Window &w) {
     std::ostringstream s;
-    s << m.name << ", " << name_of(c) << ", scroll (" << w.scrollx << ", " << w.scrolly
-      << "), window (" << w.x << ", " << w.y << ") " << w.w << " x " << w.h;
+    s << m.name << ", " << name_of(c) << ", " << w;
     return s.str();
 }
 
@@ -234,9 +237,9 @@ Copy copy_for(const Call &c, bool staggered, const fmp::Block &b) {
 // position divided by the gap gives (0 for negative positions), and going
 // on while a cell (on a staggered map, a row pair's even row) starts before
 // the window's right (bottom) edge.  Only cells of the layer exist.
-std::vector<int> expected_picture(const TestMap &m, const Call &c, const Window &w, int dest_w,
-                                  int dest_h, int anim_pos = 0) {
-    std::vector<int> pic(size_t(dest_w) * dest_h, background_value());
+Picture expected_picture(const TestMap &m, const Call &c, const Window &w, int dest_w, int dest_h,
+                         int anim_pos = 0) {
+    Picture pic{dest_w, dest_h, std::vector<int>(size_t(dest_w) * dest_h, background_value())};
     const int left = std::max(0, w.x), top = std::max(0, w.y);
     const int right = std::min(dest_w, w.x + w.w), bottom = std::min(dest_h, w.y + w.h);
     auto paint = [&](int column, int row, int x, int y) {
@@ -248,9 +251,9 @@ std::vector<int> expected_picture(const TestMap &m, const Call &c, const Window 
                 if (dx < left || dx >= right || dy < top || dy >= bottom) continue;
                 const int n = pixel_number(m, copy.graphic, px, py);
                 if (n != 0)
-                    pic[size_t(dy) * dest_w + dx] = colour_value(n);
+                    pic.at(dx, dy) = colour_value(n);
                 else if (!copy.masked)
-                    pic[size_t(dy) * dest_w + dx] = mask_value();
+                    pic.at(dx, dy) = mask_value();
             }
     };
     const int window_right = w.x + w.w, window_bottom = w.y + w.h;
@@ -287,42 +290,16 @@ std::vector<int> expected_picture(const TestMap &m, const Call &c, const Window 
 
 // ---- Bitmaps -----------------------------------------------------------
 
-struct BitmapDeleter {
-    void operator()(BITMAP *b) const { destroy_bitmap(b); }
-};
-using Bitmap = std::unique_ptr<BITMAP, BitmapDeleter>;
-
+// A destination of `depth` bits filled with the background colour.
 Bitmap filled_bitmap(int depth, int w, int h) {
-    Bitmap b(create_bitmap_ex(depth, w, h));
-    if (b) clear_to_color(b.get(), value_at_depth(depth, kBackground));
-    return b;
-}
-
-std::vector<int> pixels(BITMAP *b) {
-    std::vector<int> out;
-    for (int y = 0; y < b->h; ++y)
-        for (int x = 0; x < b->w; ++x) out.push_back(getpixel(b, x, y));
-    return out;
-}
-
-struct Clip {
-    int cl, ct, cr, cb, on;
-    bool operator==(const Clip &) const = default;
-};
-
-Clip clip_of(BITMAP *b) {
-    return {b->cl, b->ct, b->cr, b->cb, get_clip_state(b)};
-}
-
-std::ostream &operator<<(std::ostream &os, const Clip &c) {
-    return os << "(" << c.cl << ", " << c.ct << ") to (" << c.cr << ", " << c.cb << ") "
-              << (c.on ? "on" : "off");
+    const fmp::Rgb c = colour(kBackground);
+    return harness::FilledBitmap(depth, w, h, c.r, c.g, c.b);
 }
 
 // A letter per graphic ('A' is graphic 0), '#' for the mask colour, '.' for
 // the fill, to show a failing picture.
-std::map<int, char> legend(const TestMap &m) {
-    std::map<int, char> letters;
+harness::Legend legend(const TestMap &m) {
+    harness::Legend letters;
     for (int g = 0; g < kGraphics; ++g)
         for (int y = 0; y < m.block_h; ++y)
             for (int x = 0; x < m.block_w; ++x)
@@ -333,31 +310,6 @@ std::map<int, char> legend(const TestMap &m) {
     return letters;
 }
 
-::testing::AssertionResult SamePicture(const TestMap &m, const std::vector<int> &want,
-                                       BITMAP *dest) {
-    const std::vector<int> got = pixels(dest);
-    int wrong = 0, first = -1;
-    for (size_t i = 0; i < want.size(); ++i)
-        if (want[i] != got[i] && wrong++ == 0) first = int(i);
-    if (wrong == 0) return ::testing::AssertionSuccess();
-    auto out = ::testing::AssertionFailure();
-    out << wrong << " pixels differ; the first at (" << first % dest->w << ", " << first / dest->w
-        << "): want " << want[size_t(first)] << ", got " << got[size_t(first)] << "\nwant | got\n";
-    const std::map<int, char> letters = legend(m);
-    auto letter = [&](int v) {
-        const auto it = letters.find(v);
-        return it == letters.end() ? '?' : it->second;
-    };
-    for (int y = 0; y < dest->h; ++y) {
-        std::string line;
-        for (int x = 0; x < dest->w; ++x) line += letter(want[size_t(y) * dest->w + x]);
-        line += " | ";
-        for (int x = 0; x < dest->w; ++x) line += letter(got[size_t(y) * dest->w + x]);
-        out << line << "\n";
-    }
-    return out;
-}
-
 // ---- Fixture -----------------------------------------------------------
 
 struct DepthCase {
@@ -366,7 +318,7 @@ struct DepthCase {
 };
 
 void PrintTo(const DepthCase &c, std::ostream *os) {
-    *os << c.depth << " bits, " << harness::layout_name(c.layout);
+    *os << c.depth << " bits, " << ::testing::PrintToString(c.layout);
 }
 
 class DrawTest : public ::testing::TestWithParam<DepthCase> {
@@ -392,11 +344,11 @@ class DrawTest : public ::testing::TestWithParam<DepthCase> {
         SCOPED_TRACE(describe(m, c, w));
         Bitmap dest = filled_bitmap(GetParam().depth, dest_w, dest_h);
         ASSERT_TRUE(dest);
-        const Clip before = clip_of(dest.get());
+        const Clip before = ClipOf(dest.get());
         draw(c, dest.get(), w);
         EXPECT_TRUE(
-            SamePicture(m, expected_picture(m, c, w, dest_w, dest_h, anim_pos), dest.get()));
-        EXPECT_EQ(clip_of(dest.get()), before);
+            Matches(dest.get(), expected_picture(m, c, w, dest_w, dest_h, anim_pos), legend(m)));
+        EXPECT_EQ(ClipOf(dest.get()), before);
     }
 
     std::unique_ptr<FakeScreen> screen_;
@@ -519,12 +471,7 @@ TEST_P(DrawTest, AnimatedCellsShowTheirCurrentEntry) {
 // The clip rectangle and the clipping state are the caller's again after
 // every call, whatever they were; during the call the window is the clip.
 TEST_P(DrawTest, ClipComesBackExactly) {
-    struct CallerClip {
-        const char *name;
-        int x1, y1, x2, y2;
-        bool on;
-    };
-    const CallerClip clips[] = {
+    const harness::CallerClip clips[] = {
         {"whole bitmap", 0, 0, 39, 29, true},
         {"part of the bitmap", 3, 2, 20, 15, true},
         {"part of the bitmap, clipping off", 7, 6, 30, 22, false},
@@ -540,17 +487,17 @@ TEST_P(DrawTest, ClipComesBackExactly) {
     };
     for (const TestMap *m : {&kPlain, &kStaggered}) {
         ASSERT_NO_FATAL_FAILURE(Load(*m));
-        for (const CallerClip &cc : clips)
+        for (const harness::CallerClip &cc : clips)
             for (const Window &w : windows)
                 for (const Call &c : {kBG, kBGT, FG(0)}) {
                     SCOPED_TRACE(std::string(cc.name) + ": " + describe(*m, c, w));
                     Bitmap dest = filled_bitmap(GetParam().depth, 40, 30);
-                    set_clip_rect(dest.get(), cc.x1, cc.y1, cc.x2, cc.y2);
-                    set_clip_state(dest.get(), cc.on);
-                    const Clip before = clip_of(dest.get());
+                    harness::SetClip(dest.get(), cc);
+                    const Clip before = ClipOf(dest.get());
                     draw(c, dest.get(), w);
-                    EXPECT_EQ(clip_of(dest.get()), before);
-                    EXPECT_TRUE(SamePicture(*m, expected_picture(*m, c, w, 40, 30), dest.get()));
+                    EXPECT_EQ(ClipOf(dest.get()), before);
+                    EXPECT_TRUE(
+                        Matches(dest.get(), expected_picture(*m, c, w, 40, 30), legend(*m)));
                 }
     }
 }
@@ -594,14 +541,14 @@ TEST_P(DrawTest, RefusedCallsLeaveTheDestinationAlone) {
                 ASSERT_TRUE(dest);
                 set_clip_rect(dest.get(), 2, 3, 25, 20);
                 set_clip_state(dest.get(), FALSE);
-                const Clip before = clip_of(dest.get());
-                const std::vector<int> untouched = pixels(dest.get());
+                const Clip before = ClipOf(dest.get());
+                const Picture untouched = PictureOf(dest.get());
                 const int mode = mapgfxinbitmaps;
                 if (r.graphics_mode_0) mapgfxinbitmaps = 0;
                 draw(c, dest.get(), r.w);
                 mapgfxinbitmaps = mode;
-                EXPECT_EQ(clip_of(dest.get()), before);
-                EXPECT_TRUE(pixels(dest.get()) == untouched) << "something was drawn";
+                EXPECT_EQ(ClipOf(dest.get()), before);
+                EXPECT_TRUE(Matches(dest.get(), untouched, legend(*m))) << "something was drawn";
             }
     }
 }
@@ -615,21 +562,20 @@ TEST_P(DrawTest, MapWithoutGraphicsDrawsNothing) {
             const Window w = {-3, -2, 2, 2, 36, 26};
             SCOPED_TRACE(describe(*m, c, w));
             Bitmap dest = filled_bitmap(GetParam().depth, 40, 30);
-            const Clip before = clip_of(dest.get());
-            const std::vector<int> untouched = pixels(dest.get());
+            const Clip before = ClipOf(dest.get());
+            const Picture untouched = PictureOf(dest.get());
             draw(c, dest.get(), w);
-            EXPECT_EQ(clip_of(dest.get()), before);
-            EXPECT_TRUE(pixels(dest.get()) == untouched) << "something was drawn";
+            EXPECT_EQ(ClipOf(dest.get()), before);
+            EXPECT_TRUE(Matches(dest.get(), untouched, legend(*m))) << "something was drawn";
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Depths, DrawTest,
-    ::testing::Values(DepthCase{32, Layout::kRedHigh}, DepthCase{24, Layout::kRedLow},
-                      DepthCase{16, Layout::kRedLow}, DepthCase{8, Layout::kRedHigh}),
-    [](const ::testing::TestParamInfo<DepthCase> &info) {
-        return "Depth" + std::to_string(info.param.depth) + harness::layout_name(info.param.layout);
-    });
+INSTANTIATE_TEST_SUITE_P(Depths, DrawTest,
+                         ::testing::Values(DepthCase{32, Layout::kRedHigh},
+                                           DepthCase{24, Layout::kRedLow},
+                                           DepthCase{16, Layout::kRedLow},
+                                           DepthCase{8, Layout::kRedHigh}),
+                         harness::ParamName());
 
 }  // namespace

@@ -14,12 +14,15 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "fmpwriter.h"
 #include "game.h"
-#include "harness.h"
+#include "harness/allegro.h"
+#include "harness/files.h"
+#include "harness/params.h"
 #include "tilemap.h"
 
 // destroy_bitmap is wrapped by the linker for this program
@@ -366,6 +369,7 @@ struct JumpCase {
     Grid grid;
     int start_y;         // standing here
     bool above_the_map;  // whether the top of the jump (y - 100) lies above the map
+    friend void PrintTo(const JumpCase &c, std::ostream *os) { *os << c.name; }
 };
 
 // The platforms under the player's middle (column 19) lie on block edges, as
@@ -414,7 +418,7 @@ TEST_P(JumpTest, RisesOneHundredPixelsAndLandsWhereItStartedOnPass52) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StartingHeights, JumpTest, ::testing::ValuesIn(kJumpCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 // ---- Walking off a ledge ----------------------------------------------
 
@@ -440,6 +444,7 @@ struct LedgeCase {
     int start_x;
     bool right, left;
     int empty_pass;  // the pass in which the floor probe first finds nothing
+    friend void PrintTo(const LedgeCase &c, std::ostream *os) { *os << c.name; }
 };
 
 // The floor probe is (x + 15, y + 36): walking right from 300 over a floor
@@ -492,8 +497,7 @@ TEST_P(LedgeTest, SpaceInThePassTheFloorDisappearsStillJumps) {
     EXPECT_EQ(tavrin->y, kStartY - 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ledges, LedgeTest, ::testing::ValuesIn(kLedgeCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ledges, LedgeTest, ::testing::ValuesIn(kLedgeCases), harness::ParamName());
 
 // ---- Landing ----------------------------------------------------------
 
@@ -503,6 +507,7 @@ struct LandingCase {
     int start_y;       // falling from here with the counter at 0
     int landing_pass;  // the pass in which the feet point is first solid
     int landed_y;      // feet (y + 31) one or two rows above the block's top
+    friend void PrintTo(const LandingCase &c, std::ostream *os) { *os << c.name; }
 };
 
 // Falling from counter 0 the player has dropped 0, 0, 0, 1, 2, 3, 5, 7, 9,
@@ -539,7 +544,7 @@ TEST_P(LandingTest, LandsWithTheFeetJustAboveTheGround) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Falls, LandingTest, ::testing::ValuesIn(kLandingCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 // The landing test waits for a counter below 0.  Standing in a layer one
 // block thick (row 27, pixels 432 to 447) with nothing under it, the feet
@@ -582,6 +587,7 @@ struct WalkCase {
     int facing_before;
     int step;  // pixels per pass
     int facing_after;
+    friend void PrintTo(const WalkCase &c, std::ostream *os) { *os << c.name; }
 };
 
 const std::vector<WalkCase> kWalkCases = {
@@ -611,8 +617,7 @@ TEST_P(WalkTest, MovesOnePixelAPassAndFacesTheWayItWalks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, WalkTest, ::testing::ValuesIn(kWalkCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, WalkTest, ::testing::ValuesIn(kWalkCases), harness::ParamName());
 
 class WalkFramesTest : public GameTest, public ::testing::WithParamInterface<bool> {};
 
@@ -668,6 +673,7 @@ struct WallCase {
     int start_x;
     int step;                 // +1 walking right, -1 walking left
     std::optional<int> stop;  // where x stays once stopped, if ever
+    friend void PrintTo(const WallCase &c, std::ostream *os) { *os << c.name; }
 };
 
 // The right probe is (x + 31, y + 31), one column past the player: a wall
@@ -700,8 +706,7 @@ TEST_P(WallTest, PutsThePlayerBackWhereThePassBegan) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Walls, WallTest, ::testing::ValuesIn(kWallCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Walls, WallTest, ::testing::ValuesIn(kWallCases), harness::ParamName());
 
 // ---- Drawing ----------------------------------------------------------
 
@@ -727,6 +732,7 @@ struct PlayerDrawCase {
     int view_x, view_y;
     int x;  // after the pass's step
     int frame;
+    friend void PrintTo(const PlayerDrawCase &c, std::ostream *os) { *os << c.name; }
 };
 
 // frame_tick is set to 4 beforehand, so a step shows frame 1 at once.
@@ -758,13 +764,14 @@ TEST_P(PlayerDrawTest, DrawsTheFrameAtThePositionLessTheViewMirroredWhenFacingLe
 }
 
 INSTANTIATE_TEST_SUITE_P(Facings, PlayerDrawTest, ::testing::ValuesIn(kPlayerDrawCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 struct ComposeCase {
     const char *name;
     int facing;
     int view_x, view_y;
     int cube_active;
+    friend void PrintTo(const ComposeCase &c, std::ostream *os) { *os << c.name; }
 };
 
 const std::vector<ComposeCase> kComposeCases = {
@@ -802,7 +809,7 @@ TEST_P(ComposeTest, DrawsThePlayerAndTheCubeOverTheBuffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ComposeTest, ::testing::ValuesIn(kComposeCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 // ---- Ice cube ---------------------------------------------------------
 
@@ -825,6 +832,7 @@ struct CubeStopCase {
     Grid grid;
     int x, y;
     int stop_pass;
+    friend void PrintTo(const CubeStopCase &c, std::ostream *os) { *os << c.name; }
 };
 
 // The bottom probes are (x, y + 32) and (x + 32, y + 32).  From (260, 350)
@@ -884,7 +892,7 @@ TEST_P(CubeStopTest, IsDrawnAtItsMapPositionUpToThePassItStops) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Landings, CubeStopTest, ::testing::ValuesIn(kCubeStopCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 // A cube wholly above the map (its bottom probes at y < 0) slides through
 // the open sky into the map and lands on the top row; a corner past either
@@ -907,12 +915,13 @@ TEST_P(CubeAboveTest, FallsThroughTheSkyAndStopsWhenABottomCornerIsSolid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AboveTheMap, CubeAboveTest, ::testing::ValuesIn(kCubeAboveCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 struct ShoveCase {
     const char *name;
     int corner_x, corner_y;  // the cube's bottom-right corner
     int shove;
+    friend void PrintTo(const ShoveCase &c, std::ostream *os) { *os << c.name; }
 };
 
 // The player stands at (300, 416): its box runs from 300 to 331 across and
@@ -945,7 +954,7 @@ TEST_P(ShoveTest, ShovesRightOnlyWhileTheCornerIsStrictlyInsideThePlayer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, ShoveTest, ::testing::ValuesIn(kShoveCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 TEST_F(GameTest, ShoveRepeatsEveryPassWhileTheCornerStaysInside) {
     Load(Floor());
@@ -1028,6 +1037,7 @@ struct MotionCase {
     int step_x, step_y;
     std::vector<int> xs, ys;   // after each call, from 0
     std::vector<int> ticks_x;  // tick_x after each call
+    friend void PrintTo(const MotionCase &c, std::ostream *os) { *os << c.name; }
 };
 
 const std::vector<MotionCase> kMotionCases = {
@@ -1059,12 +1069,13 @@ TEST_P(MotionTest, MovesByTheStepEachTimeTheTickExceedsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, MotionTest, ::testing::ValuesIn(kMotionCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 struct FrameCase {
     const char *name;
     int frame_dir, last_frame, frame_wait, first;
     std::vector<int> frames;  // after each call
+    friend void PrintTo(const FrameCase &c, std::ostream *os) { *os << c.name; }
 };
 
 const std::vector<FrameCase> kFrameCases = {
@@ -1098,7 +1109,7 @@ TEST_P(FrameStepTest, StepsTheFrameByItsDirection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, FrameStepTest, ::testing::ValuesIn(kFrameCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 // ---- Start-up and shutdown --------------------------------------------
 
@@ -1214,6 +1225,7 @@ struct MissingCase {
     const char *file;  // removed, or replaced by a sheet too narrow
     bool narrow_sheet;
     size_t bitmaps_destroyed;  // during the call, each once
+    friend void PrintTo(const MissingCase &c, std::ostream *os) { *os << c.name; }
 };
 
 // Loaded in this order: the map (2 block bitmaps), buffer and frame, the
@@ -1244,7 +1256,7 @@ TEST_P(MissingFileTest, FailsNamingTheFileAndHoldsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MissingFileTest, ::testing::ValuesIn(kMissingCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 TEST_F(StartupTest, ReleaseDestroysEachBitmapOnceAndASecondReleaseNothing) {
     char why[256] = "";

@@ -8,11 +8,14 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "fmpwriter.h"
-#include "harness.h"
+#include "harness/allegro.h"
+#include "harness/files.h"
+#include "harness/params.h"
 #include "tilemap.h"
 
 namespace {
@@ -75,6 +78,9 @@ std::string SourceName(Source s) {
             return "packed_file";
     }
     return "";
+}
+void PrintTo(Source s, std::ostream *os) {
+    *os << SourceName(s);
 }
 
 // Reads `bytes` into `layer` the way `source` says.  A memory image lies in
@@ -283,7 +289,7 @@ TEST_P(SourceTest, CreatedLayerGoesWithTheMap) {
 INSTANTIATE_TEST_SUITE_P(Sources, SourceTest,
                          ::testing::Values(Source::kMemory, Source::kPlainFile,
                                            Source::kPackedFile),
-                         [](const auto &info) { return SourceName(info.param); });
+                         harness::ParamName());
 
 // Files that hold less than a whole image, or none at all.
 TEST_F(LayerFileTest, ShortOrMissingFilesAreRefused) {

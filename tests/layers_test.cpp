@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "fmpwriter.h"
-#include "harness.h"
+#include "harness/allegro.h"
+#include "harness/params.h"
 #include "tilemap.h"
 
 namespace {
@@ -54,6 +56,9 @@ class LayersTest : public ::testing::Test {
 struct EncodingCase {
     int map_type;
     bool lsb;
+    friend void PrintTo(const EncodingCase &c, std::ostream *os) {
+        *os << "map type " << c.map_type << ", " << (c.lsb ? "little-endian" : "big-endian");
+    }
 };
 
 class EncodingTest : public LayersTest, public ::testing::WithParamInterface<EncodingCase> {};
@@ -86,10 +91,7 @@ INSTANTIATE_TEST_SUITE_P(MapTypes, EncodingTest,
                                            EncodingCase{1, false}, EncodingCase{1, true},
                                            EncodingCase{2, false}, EncodingCase{2, true},
                                            EncodingCase{3, false}, EncodingCase{3, true}),
-                         [](const auto &info) {
-                             return "type" + std::to_string(info.param.map_type) +
-                                    (info.param.lsb ? "_lsb" : "_msb");
-                         });
+                         harness::ParamName());
 
 Run MakeRun(Run::Kind kind, std::vector<int> values, int count, int value) {
     Run run;

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "fmpwriter.h"
-#include "harness.h"
+#include "harness/allegro.h"
+#include "harness/params.h"
 #include "tilemap.h"
 
 namespace {
@@ -278,12 +280,11 @@ struct ColourCase {
     int screen_depth;
     Layout layout;
     int source_depth;  // 8 (palette indices, 0 transparent) or 24
+    friend void PrintTo(const ColourCase &c, std::ostream *os) {
+        *os << "screen " << c.screen_depth << ", " << ::testing::PrintToString(c.layout)
+            << ", from " << c.source_depth;
+    }
 };
-
-std::string ColourName(const ColourCase &c) {
-    return "screen" + std::to_string(c.screen_depth) + "_" + harness::layout_name(c.layout) +
-           "_from" + std::to_string(c.source_depth);
-}
 
 const ColourCase kColourCases[] = {
     {8, Layout::kRedHigh, 24},  {8, Layout::kRedHigh, 8},  {15, Layout::kRedLow, 24},
@@ -484,7 +485,8 @@ TEST_P(ClickMaskTest, AdjustmentByPlaceInThePitchCell) {
 INSTANTIATE_TEST_SUITE_P(Colours, ClickMaskTest,
                          ::testing::Combine(::testing::ValuesIn(kColourCases), ::testing::Bool()),
                          [](const auto &info) {
-                             return ColourName(std::get<0>(info.param)) +
+                             return harness::NameOf(
+                                        ::testing::PrintToString(std::get<0>(info.param))) +
                                     (std::get<1>(info.param) ? "_tables" : "_no_tables");
                          });
 

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "fmpwriter.h"
-#include "harness.h"
+#include "harness/allegro.h"
+#include "harness/files.h"
+#include "harness/params.h"
 #include "tilemap.h"
 
 namespace {
@@ -655,8 +657,7 @@ TEST_P(BrokenMap, FailsReleasingEverything) {
     expect_sound_loaded(MapDecode(sound.data()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, BrokenMap, ::testing::ValuesIn(broken_maps()),
-                         [](const auto &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Maps, BrokenMap, ::testing::ValuesIn(broken_maps()), harness::ParamName());
 
 // ---- Maps at the edge of the limits load -----------------------------------
 
@@ -773,8 +774,7 @@ TEST_P(EdgeMap, Loads) {
     e.check();
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, EdgeMap, ::testing::ValuesIn(edge_maps()),
-                         [](const auto &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Maps, EdgeMap, ::testing::ValuesIn(edge_maps()), harness::ParamName());
 
 // ---- Single situations -----------------------------------------------------
 

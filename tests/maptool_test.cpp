@@ -25,7 +25,10 @@
 #include <vector>
 
 #include "fmpwriter.h"
-#include "harness.h"
+#include "harness/allegro.h"
+#include "harness/files.h"
+#include "harness/params.h"
+#include "harness/pictures.h"
 #include "tilemap.h"
 
 extern char **environ;
@@ -37,21 +40,10 @@ using Strings = std::vector<std::string>;
 
 // ---- A work directory ----------------------------------------------------
 
+// A temporary directory that the maps and the tool's output go into.
 class WorkDir {
   public:
-    WorkDir() {
-        char pattern[] = "/tmp/maptool-test-XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary directory");
-        dir_ = pattern;
-    }
-    ~WorkDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    WorkDir(const WorkDir &) = delete;
-    WorkDir &operator=(const WorkDir &) = delete;
-
-    std::string path(const std::string &name) const { return dir_ + "/" + name; }
+    std::string path(const std::string &name) const { return dir_.path(name); }
     std::string write(const std::string &name, const fmp::Bytes &bytes) const {
         const std::string p = path(name);
         if (!fmp::write_file(p, bytes)) throw std::runtime_error("cannot write " + p);
@@ -65,7 +57,7 @@ class WorkDir {
     }
 
   private:
-    std::string dir_;
+    harness::TempDir dir_{"maptool-test"};
 };
 
 std::string read_file(const std::string &path) {
@@ -1693,21 +1685,6 @@ std::string substituted(const std::string &word, const RenderFiles &f) {
     return word;
 }
 
-::testing::AssertionResult same_pixels(BITMAP *expected, BITMAP *actual) {
-    if (actual->w != expected->w || actual->h != expected->h)
-        return ::testing::AssertionFailure() << "the picture is " << actual->w << " x " << actual->h
-                                             << ", not " << expected->w << " x " << expected->h;
-    int wrong = 0;
-    std::ostringstream first;
-    for (int y = 0; y < expected->h; ++y)
-        for (int x = 0; x < expected->w; ++x)
-            if (getpixel(actual, x, y) != getpixel(expected, x, y) && wrong++ == 0)
-                first << " first at (" << x << ", " << y << "): " << std::hex
-                      << getpixel(actual, x, y) << " instead of " << getpixel(expected, x, y);
-    if (wrong == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << wrong << " pixels differ;" << first.str();
-}
-
 class MaptoolRender : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(MaptoolRender, PictureIsWhatTheModuleDraws) {
@@ -1740,7 +1717,7 @@ TEST_P(MaptoolRender, PictureIsWhatTheModuleDraws) {
     BITMAP *actual = load_bitmap(out.c_str(), written);
     ASSERT_NE(actual, nullptr);
     EXPECT_EQ(bitmap_color_depth(actual), c.depth);
-    EXPECT_TRUE(same_pixels(expected, actual));
+    EXPECT_TRUE(harness::Matches(actual, harness::PictureOf(expected)));
     if (c.depth == 8)
         for (int i = 0; i < PAL_SIZE; ++i) {
             const fmp::Rgb want = colour(i);
@@ -1753,14 +1730,8 @@ TEST_P(MaptoolRender, PictureIsWhatTheModuleDraws) {
     MapFreeMem();
 }
 
-std::string case_name(const ::testing::TestParamInfo<RenderCase> &info) {
-    std::string name;
-    for (const char c : info.param.name)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, MaptoolRender, ::testing::ValuesIn(render_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, MaptoolRender, ::testing::ValuesIn(render_cases()),
+                         harness::ParamName());
 
 // A render that draws nothing of the map is no proof: the cases must show
 // the map, and differ where their options differ.
@@ -1901,7 +1872,7 @@ TEST(MaptoolRender, TheReadmePictureIsTheGamesLevel) {
     BITMAP *shown = load_bitmap(README_PICTURE, nullptr);
     ASSERT_NE(rendered, nullptr);
     ASSERT_NE(shown, nullptr) << README_PICTURE;
-    EXPECT_TRUE(same_pixels(rendered, shown))
+    EXPECT_TRUE(harness::Matches(shown, harness::PictureOf(rendered)))
         << "render the level again: maptool render " << GAME_MAP << " -o " << README_PICTURE;
     destroy_bitmap(shown);
     destroy_bitmap(rendered);

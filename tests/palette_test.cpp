@@ -9,13 +9,18 @@
 #include <vector>
 
 #include "fmpwriter.h"
-#include "harness.h"
+#include "harness/allegro.h"
+#include "harness/files.h"
+#include "harness/pictures.h"
 #include "tilemap.h"
 
 namespace {
 
 using harness::FakeScreen;
 using harness::Layout;
+using harness::Matches;
+using harness::Picture;
+using harness::PictureOf;
 
 constexpr int kBlockW = 5, kBlockH = 3, kGraphics = 3;
 
@@ -110,10 +115,10 @@ fmp::Map GraphicsMap(int source_depth, const std::vector<fmp::Rgb> &pal) {
     return m;
 }
 
-// The colour value every pixel of graphic g must hold at the current colour
-// depth: the mask colour for transparent pixels, otherwise makecol of the
-// pixel's colour (at 8 bits a palette index stays as it is).
-std::vector<int> ExpectedPixels(int source_depth, int g, const std::vector<fmp::Rgb> &pal) {
+// Graphic g's bitmap as it must be at the current colour depth: the mask
+// colour for transparent pixels, otherwise makecol of the pixel's colour (at
+// 8 bits a palette index stays as it is).
+Picture ExpectedPicture(int source_depth, int g, const std::vector<fmp::Rgb> &pal) {
     const int depth = get_color_depth();
     const int mask = depth == 8 ? 0 : makecol(255, 0, 255);
     std::vector<int> out;
@@ -127,14 +132,7 @@ std::vector<int> ExpectedPixels(int source_depth, int g, const std::vector<fmp::
             out.push_back(c == fmp::Rgb{255, 0, 255} ? mask : makecol(c.r, c.g, c.b));
         }
     }
-    return out;
-}
-
-std::vector<int> Pixels(BITMAP *bmp) {
-    std::vector<int> out;
-    for (int y = 0; y < kBlockH; ++y)
-        for (int x = 0; x < kBlockW; ++x) out.push_back(getpixel(bmp, x, y));
-    return out;
+    return {kBlockW, kBlockH, out};
 }
 
 std::vector<std::uint8_t> ConvertedBytes() {
@@ -220,11 +218,11 @@ TEST_F(PaletteTest, CorrectColoursChangesNothing) {
         const std::vector<fmp::Rgb> pal = MapPalette(9);
         ASSERT_EQ(MapDecode(GraphicsMap(24, pal).build().data()), 0) << MapErrorText();
         set_palette(Sentinel());
-        std::vector<std::vector<int>> pixels;
+        std::vector<Picture> pictures;
         std::vector<BITMAP *> bitmaps;
         for (BITMAP **slot = abmTiles; *slot; ++slot) {
             bitmaps.push_back(*slot);
-            pixels.push_back(Pixels(*slot));
+            pictures.push_back(PictureOf(*slot));
         }
         const std::vector<std::uint8_t> converted = ConvertedBytes();
         BITMAP *const bg0 = mapblockstrpt[0].bg.bitmap, *const fg0 = mapblockstrpt[0].fg.bitmap;
@@ -237,7 +235,7 @@ TEST_F(PaletteTest, CorrectColoursChangesNothing) {
         for (BITMAP **slot = abmTiles; *slot; ++slot) bitmaps_after.push_back(*slot);
         ASSERT_EQ(bitmaps_after, bitmaps);
         for (size_t g = 0; g < bitmaps.size(); ++g)
-            EXPECT_EQ(Pixels(bitmaps[g]), pixels[g]) << "graphic " << g;
+            EXPECT_TRUE(Matches(bitmaps[g], pictures[g])) << "graphic " << g;
         EXPECT_EQ(ConvertedBytes(), converted);
         EXPECT_EQ(mapblockstrpt[0].bg.bitmap, bg0);
         EXPECT_EQ(mapblockstrpt[0].fg.bitmap, fg0);
@@ -273,12 +271,12 @@ TEST_P(RestoreTest, RefillsEveryBitmapAsLoaded) {
     m.novc = "1";
     ASSERT_EQ(MapDecodeVRAM(m.build().data()), 0) << MapErrorText();
     ASSERT_EQ(mapgfxinbitmaps, 1);
-    std::vector<std::vector<int>> expected;
+    std::vector<Picture> expected;
     for (int g = 0; g < kGraphics; ++g) {
         ASSERT_NE(abmTiles[g], nullptr);
         EXPECT_TRUE(is_memory_bitmap(abmTiles[g]));
-        expected.push_back(ExpectedPixels(source_depth_, g, pal));
-        ASSERT_EQ(Pixels(abmTiles[g]), expected[size_t(g)]) << "graphic " << g << " as loaded";
+        expected.push_back(ExpectedPicture(source_depth_, g, pal));
+        ASSERT_TRUE(Matches(abmTiles[g], expected[size_t(g)])) << "graphic " << g << " as loaded";
     }
     ASSERT_EQ(abmTiles[kGraphics], nullptr);
     const std::vector<std::uint8_t> converted = ConvertedBytes();
@@ -287,7 +285,7 @@ TEST_P(RestoreTest, RefillsEveryBitmapAsLoaded) {
         Scribble();
         MapRestore();
         for (int g = 0; g < kGraphics; ++g)
-            EXPECT_EQ(Pixels(abmTiles[g]), expected[size_t(g)]) << "graphic " << g;
+            EXPECT_TRUE(Matches(abmTiles[g], expected[size_t(g)])) << "graphic " << g;
         EXPECT_EQ(ConvertedBytes(), converted);
     }
     EXPECT_EQ(mapblockstrpt[1].bg.bitmap, abmTiles[2]);
@@ -332,10 +330,11 @@ TEST_F(PaletteTest, RestoreOnlyForVideoMemoryLoads) {
         Scribble();
         MapRestore();
         for (int g = 0; g < kGraphics; ++g) {
-            const std::vector<int> want =
-                c.restores ? ExpectedPixels(24, g, {})
-                           : std::vector<int>(size_t(kBlockW * kBlockH), scribbled);
-            EXPECT_EQ(Pixels(abmTiles[g]), want) << "graphic " << g;
+            const Picture want =
+                c.restores ? ExpectedPicture(24, g, {})
+                           : Picture{kBlockW, kBlockH,
+                                     std::vector<int>(size_t(kBlockW * kBlockH), scribbled)};
+            EXPECT_TRUE(Matches(abmTiles[g], want)) << "graphic " << g;
         }
         MapFreeMem();
     }

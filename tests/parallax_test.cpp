@@ -4,22 +4,23 @@
 
 #include <climits>
 #include <cstdint>
-#include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fmpwriter.h"
-#include "harness.h"
+#include "harness/allegro.h"
+#include "harness/params.h"
+#include "harness/pictures.h"
 #include "tilemap.h"
 
 namespace {
 
-struct BitmapDeleter {
-    void operator()(BITMAP *b) const { destroy_bitmap(b); }
-};
-using Bitmap = std::unique_ptr<BITMAP, BitmapDeleter>;
+using harness::Bitmap;
+using harness::ClipOf;
+using harness::Matches;
+using harness::Picture;
+using harness::View;
 
 // A remainder in 0 .. d - 1 and a division rounding down, for map pixels left
 // of or above the layer.
@@ -91,51 +92,17 @@ int Background() {
     return makecol(250, 250, 250);
 }
 
-Bitmap MakeDest(int depth = 0, int w = 64, int h = 48) {
-    Bitmap bmp(depth ? create_bitmap_ex(depth, w, h) : create_bitmap(w, h));
-    clear_to_color(bmp.get(), depth ? makecol_depth(depth, 250, 250, 250) : Background());
-    return bmp;
+// A 64 x 48 destination filled with Background() (at `depth` when not 0).
+Bitmap MakeDest(int depth = 0) {
+    return harness::FilledBitmap(depth, 64, 48, 250, 250, 250);
 }
-
-// Every pixel of a bitmap, as the test expects it.
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<int> px;
-    int &at(int x, int y) { return px[size_t(y) * w + x]; }
-};
-
-Picture Snapshot(BITMAP *bmp) {
-    Picture p{bmp->w, bmp->h, {}};
-    for (int y = 0; y < p.h; ++y)
-        for (int x = 0; x < p.w; ++x) p.px.push_back(getpixel(bmp, x, y));
-    return p;
-}
-
-::testing::AssertionResult Matches(BITMAP *bmp, Picture want) {
-    int bad = 0;
-    std::ostringstream first;
-    for (int y = 0; y < want.h; ++y)
-        for (int x = 0; x < want.w; ++x) {
-            const int got = getpixel(bmp, x, y);
-            if (got == want.at(x, y)) continue;
-            if (bad++ < 4)
-                first << " (" << x << "," << y << ") got 0x" << std::hex << got << " want 0x"
-                      << want.at(x, y) << std::dec << ";";
-        }
-    if (bad == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << bad << " pixels differ:" << first.str();
-}
-
-struct View {
-    int scrollx, scrolly, x, y, w, h;
-};
 
 // What `dest` should hold after the parallax of `picture` is drawn in
 // `view`: each pixel of the window that lies in an existing see-through cell
 // (cells of the block size) shows the picture repeated endlessly, shifted by
 // half the scroll position.
 Picture Expected(BITMAP *dest, const Layer &l, BITMAP *picture, View v, int anim_cur) {
-    Picture want = Snapshot(dest);
+    Picture want = harness::PictureOf(dest);
     const int pw = picture->w, ph = picture->h;
     for (int y = std::max(v.y, 0); y < std::min(v.y + v.h, want.h); ++y)
         for (int x = std::max(v.x, 0); x < std::min(v.x + v.w, want.w); ++x) {
@@ -149,18 +116,6 @@ Picture Expected(BITMAP *dest, const Layer &l, BITMAP *picture, View v, int anim
                 getpixel(picture, Mod(mx - v.scrollx / 2, pw), Mod(my - v.scrolly / 2, ph));
         }
     return want;
-}
-
-struct Clip {
-    int cl, ct, cr, cb, on;
-    bool operator==(const Clip &) const = default;
-};
-std::ostream &operator<<(std::ostream &os, const Clip &c) {
-    return os << "[" << c.cl << "," << c.ct << "," << c.cr << "," << c.cb
-              << (c.on ? " on]" : " off]");
-}
-Clip ClipOf(BITMAP *b) {
-    return {b->cl, b->ct, b->cr, b->cb, get_clip_state(b)};
 }
 
 class ParallaxTest : public ::testing::Test {
@@ -235,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MakeBitmapTest,
                                            MakeCase{"LowerThanABlock", 0, 100, 15, false},
                                            MakeCase{"ExactlyOneBlock", 0, 16, 16, true},
                                            MakeCase{"OneBlockWide", 0, 16, 80, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         harness::ParamName());
 
 TEST_F(ParallaxTest, NoBitmapWithoutCurrentLayer) {
     Bitmap picture = MakePicture(100, 80);
@@ -293,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ColumnCase{192, 0, 4, 0, 0, 0}, ColumnCase{192, 0, 16, 0, 12, 0},
                       // Rows likewise, wrapping every 80.
                       ColumnCase{0, 33, 0, 0, 0, 17}, ColumnCase{0, 190, 5, 3, 5, 18},
-                      ColumnCase{0, 159, 0, 0, 0, 0}, ColumnCase{0, 159, 0, 1, 0, 1}));
+                      ColumnCase{0, 159, 0, 0, 0, 0}, ColumnCase{0, 159, 0, 1, 0, 1}),
+    harness::ParamName());
 
 struct DrawCase {
     const char *name;
@@ -317,7 +273,7 @@ TEST_P(DrawTest, FillsSeeThroughCellsOfTheWindow) {
     ASSERT_NE(parallax.get(), nullptr);
     Bitmap dest = MakeDest();
     set_clip_rect(dest.get(), 1, 2, 60, 40);
-    const Clip before = ClipOf(dest.get());
+    const harness::Clip before = ClipOf(dest.get());
     const Picture want = Expected(dest.get(), p.layer, picture.get(), p.view, p.anim_cur);
     const View v = p.view;
     MapDrawParallax(dest.get(), parallax.get(), v.scrollx, v.scrolly, v.x, v.y, v.w, v.h);
@@ -340,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         DrawCase{"GapsDifferFromBlockSize", {.gap_x = 20, .gap_y = 11}, {37, 21, 8, 6, 48, 36}},
         DrawCase{"BlocksNotSquare", {.block_w = 8, .block_h = 12}, {45, 30, 3, 4, 50, 40}},
         DrawCase{"PictureOfOneBlock", {}, {37, 21, 8, 6, 48, 36}, 0, 16, 16}),
-    [](const auto &info) { return std::string(info.param.name); });
+    harness::ParamName());
 
 // A cell whose block is not see-through keeps what the destination held.
 TEST_F(ParallaxTest, OpaqueCellKeepsDestination) {
@@ -409,8 +365,8 @@ TEST_P(NothingDrawnTest, LeavesDestinationAndClip) {
     ASSERT_NE(parallax.get(), nullptr);
     Bitmap dest = MakeDest(p.dest_depth);
     set_clip_rect(dest.get(), 3, 2, 50, 40);
-    const Clip before = ClipOf(dest.get());
-    const Picture want = Snapshot(dest.get());
+    const harness::Clip before = ClipOf(dest.get());
+    const Picture want = harness::PictureOf(dest.get());
     const View v = p.view;
     MapDrawParallax(dest.get(), parallax.get(), v.scrollx, v.scrolly, v.x, v.y, v.w, v.h);
     EXPECT_TRUE(Matches(dest.get(), want));
@@ -439,32 +395,21 @@ INSTANTIATE_TEST_SUITE_P(
         NothingCase{"WindowFarLeft", {-kFar - 16, 0, -kFar - 16, 0, kFar + 64, 48}},
         NothingCase{"ScrollFarRight", {INT_MAX, 0, 0, 0, 64, 48}},
         NothingCase{"ScrollFarUp", {0, INT_MIN, 0, 0, 64, 48}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    harness::ParamName());
 
-struct ClipCase {
-    const char *name;
-    int x1, y1, x2, y2;
-    bool on;
-};
-void PrintTo(const ClipCase &c, std::ostream *os) {
-    *os << c.name;
-}
-
-class ClipTest : public ParallaxTest, public ::testing::WithParamInterface<ClipCase> {};
+class ClipTest : public ParallaxTest, public ::testing::WithParamInterface<harness::CallerClip> {};
 
 // Whatever the caller's clip, the window is the clip while drawing, and the
 // caller's rectangle and on/off state come back exactly.
 TEST_P(ClipTest, RestoresCallersClip) {
-    const ClipCase p = GetParam();
     const Layer layer;
     Load(layer);
     Bitmap picture = MakePicture(100, 80);
     Bitmap parallax(MapMakeParallaxBitmap(picture.get(), 0));
     ASSERT_NE(parallax.get(), nullptr);
     Bitmap dest = MakeDest();
-    set_clip_rect(dest.get(), p.x1, p.y1, p.x2, p.y2);
-    set_clip_state(dest.get(), p.on);
-    const Clip before = ClipOf(dest.get());
+    harness::SetClip(dest.get(), GetParam());
+    const harness::Clip before = ClipOf(dest.get());
     const View v{37, 21, 8, 6, 48, 36};
     const Picture want = Expected(dest.get(), layer, picture.get(), v, 0);
     MapDrawParallax(dest.get(), parallax.get(), v.scrollx, v.scrolly, v.x, v.y, v.w, v.h);
@@ -472,12 +417,7 @@ TEST_P(ClipTest, RestoresCallersClip) {
     EXPECT_TRUE(Matches(dest.get(), want));
 }
 
-INSTANTIATE_TEST_SUITE_P(CallerClips, ClipTest,
-                         ::testing::Values(ClipCase{"RectangleOn", 5, 4, 40, 30, true},
-                                           ClipCase{"WholeBitmapOff", 0, 0, 63, 47, false},
-                                           ClipCase{"RectangleOff", 2, 3, 10, 11, false},
-                                           ClipCase{"OnePixelAtOriginOn", 0, 0, 0, 0, true},
-                                           ClipCase{"OnePixelAtOriginOff", 0, 0, 0, 0, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CallerClips, ClipTest, ::testing::ValuesIn(harness::CallerClips(64, 48)),
+                         harness::ParamName());
 
 }  // namespace

@@ -4,22 +4,23 @@
 
 #include <climits>
 #include <cstdint>
-#include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fmpwriter.h"
-#include "harness.h"
+#include "harness/allegro.h"
+#include "harness/params.h"
+#include "harness/pictures.h"
 #include "tilemap.h"
 
 namespace {
 
-struct BitmapDeleter {
-    void operator()(BITMAP *b) const { destroy_bitmap(b); }
-};
-using Bitmap = std::unique_ptr<BITMAP, BitmapDeleter>;
+using harness::Bitmap;
+using harness::ClipOf;
+using harness::Matches;
+using harness::Picture;
+using harness::View;
 
 // ---- Maps ----
 
@@ -116,38 +117,6 @@ const Scene &StaggeredScene() {
 
 // ---- Expected pictures ----
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<int> px;
-    int &at(int x, int y) { return px[size_t(y) * w + x]; }
-};
-
-Picture Snapshot(BITMAP *bmp) {
-    Picture p{bmp->w, bmp->h, {}};
-    for (int y = 0; y < p.h; ++y)
-        for (int x = 0; x < p.w; ++x) p.px.push_back(getpixel(bmp, x, y));
-    return p;
-}
-
-::testing::AssertionResult Matches(BITMAP *bmp, Picture want) {
-    int bad = 0;
-    std::ostringstream first;
-    for (int y = 0; y < want.h; ++y)
-        for (int x = 0; x < want.w; ++x) {
-            const int got = getpixel(bmp, x, y);
-            if (got == want.at(x, y)) continue;
-            if (bad++ < 4)
-                first << " (" << x << "," << y << ") got 0x" << std::hex << got << " want 0x"
-                      << want.at(x, y) << std::dec << ";";
-        }
-    if (bad == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << bad << " pixels differ:" << first.str();
-}
-
-struct View {
-    int scrollx, scrolly, x, y, w, h;
-};
-
 // Source columns from .. from + width - 1 of graphic g, masked, at (x, y),
 // inside the window.
 void Paint(Picture &p, const View &v, int bh, int g, int from, int width, int x, int y) {
@@ -215,7 +184,7 @@ struct Expectation {
 // staggered cell (c, 2r + p) at ((c - 1) * gapx + (p + 1) * staggerx,
 // (r - 1) * gapy + (p + 1) * staggery).
 Expectation Expected(BITMAP *dest, const Scene &s, View v, int row, int anim_cur) {
-    Expectation e{Snapshot(dest), {}};
+    Expectation e{harness::PictureOf(dest), {}};
     const Geometry &g = s.geo;
     if (v.scrolly / g.gapy + row >= g.height) return e;
     const int sx = v.scrollx - g.stx, sy = v.scrolly - g.sty;
@@ -239,26 +208,9 @@ Expectation Expected(BITMAP *dest, const Scene &s, View v, int row, int anim_cur
     return e;
 }
 
-struct Clip {
-    int cl, ct, cr, cb, on;
-    bool operator==(const Clip &) const = default;
-};
-std::ostream &operator<<(std::ostream &os, const Clip &c) {
-    return os << "[" << c.cl << "," << c.ct << "," << c.cr << "," << c.cb
-              << (c.on ? " on]" : " off]");
-}
-Clip ClipOf(BITMAP *b) {
-    return {b->cl, b->ct, b->cr, b->cb, get_clip_state(b)};
-}
-
-int Background() {
-    return makecol(250, 250, 250);
-}
-
+// A destination filled with light grey (at `depth` bits when not 0).
 Bitmap MakeDest(int w, int h, int depth = 0) {
-    Bitmap bmp(depth ? create_bitmap_ex(depth, w, h) : create_bitmap(w, h));
-    clear_to_color(bmp.get(), depth ? makecol_depth(depth, 250, 250, 250) : Background());
-    return bmp;
+    return harness::FilledBitmap(depth, w, h, 250, 250, 250);
 }
 
 void Draw(BITMAP *dest, View v, int row, bool callback = true) {
@@ -298,7 +250,7 @@ TEST_P(RowTest, DrawsStacksAndCallsBackPerCell) {
     (mapanimstrendpt - 1)->cur = p.anim_cur;
     Bitmap dest = MakeDest(72, 48);
     set_clip_rect(dest.get(), 1, 2, 60, 40);
-    const Clip before = ClipOf(dest.get());
+    const harness::Clip before = ClipOf(dest.get());
     const Expectation want = Expected(dest.get(), s, p.view, p.row, p.anim_cur);
     Draw(dest.get(), p.view, p.row, p.callback);
     EXPECT_TRUE(Matches(dest.get(), want.picture));
@@ -322,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RowCase{"WindowPartlyOutsideDest", PlainScene, {5, 3, -6, -4, 60, 40}, 2},
                       RowCase{"RowAboveLayer", PlainScene, {0, -30, 0, 0, 72, 48}, 1},
                       RowCase{"RowPastLayer", PlainScene, {0, 0, 0, 0, 72, 48}, 6}),
-    [](const auto &info) { return std::string(info.param.name); });
+    harness::ParamName());
 
 INSTANTIATE_TEST_SUITE_P(
     Staggered, RowTest,
@@ -337,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RowCase{"PhasesEvenRow", StaggeredScene, {21, 11, 5, 7, 50, 30}, 2},
                       RowCase{"NegativeScroll", StaggeredScene, {-13, -9, 0, 0, 72, 48}, 3},
                       RowCase{"WindowPastRightOfLayer", StaggeredScene, {40, 0, 0, 0, 72, 48}, 4}),
-    [](const auto &info) { return std::string(info.param.name); });
+    harness::ParamName());
 
 class RowDepthTest : public ::testing::TestWithParam<int> {
   protected:
@@ -386,7 +338,7 @@ TEST_P(CallbackTest, CallsEachExistingCellLeftToRight) {
     Load(s);
     Bitmap dest = MakeDest(72, 48);
     set_clip_rect(dest.get(), 1, 2, 60, 40);
-    const Clip before = ClipOf(dest.get());
+    const harness::Clip before = ClipOf(dest.get());
     Draw(dest.get(), p.view, p.row);
     EXPECT_EQ(ClipOf(dest.get()), before);
     ASSERT_EQ(calls.size(), p.count);
@@ -426,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{
             "StaggeredScrolledRow4", StaggeredScene, {0, 17, 0, 0, 72, 48}, 4, {0, 6, -8, 3}, 5},
         CallCase{"StaggeredScrolledRow5NotDrawn", StaggeredScene, {0, 17, 0, 0, 72, 48}, 5, {}, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    harness::ParamName());
 
 // ---- Stacks ----
 
@@ -478,7 +430,7 @@ TEST_P(StackTest, StacksSlotsOneBlockHeightApart) {
     (mapanimstrendpt - 1)->cur = p.anim_cur;
     Bitmap dest = MakeDest(40, 36);
     const View v{0, 0, 0, 0, 40, 36};
-    Picture want = Snapshot(dest.get());
+    Picture want = harness::PictureOf(dest.get());
     const int base = 4 * 6;
     auto paint = [&](const std::vector<StackCase::Slot> &slots, int x) {
         for (size_t k = 0; k < slots.size(); ++k)
@@ -501,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StackCase{"AnimationShowsEmptyBlock", 0, kStackOfBlock0, {}, {{6, 0, 8}}},
         StackCase{"AnimationShowsStackedBlock", 1, kStackOfBlock0, kStackOfBlock0, {{6, 0, 8}}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    harness::ParamName());
 
 struct HalfCase {
     const char *name;
@@ -521,7 +473,7 @@ TEST_P(HalfWidthTest, CopiesHalfToCellX) {
     Load(s);
     Bitmap dest = MakeDest(16, 10);
     const View v{0, 0, 2, 2, 12, 8};
-    Picture want = Snapshot(dest.get());
+    Picture want = harness::PictureOf(dest.get());
     Paint(want, v, 4, 1, p.from, p.width, 2, 2);
     Draw(dest.get(), v, 0);
     EXPECT_TRUE(Matches(dest.get(), want));
@@ -537,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HalfCase{"OddBothHalves", 5, fmp::kLeftHalf | fmp::kRightHalf, 0, 5},
                       HalfCase{"OtherFlagsIgnored", 5,
                                fmp::kRightHalf | fmp::kSeeThrough | fmp::kSolid, 2, 2}),
-    [](const auto &info) { return std::string(info.param.name); });
+    harness::ParamName());
 
 // A map without graphics: every graphic is null, stacks included, and the
 // cells are still called back.
@@ -548,7 +500,7 @@ TEST_F(RowsTest, PassesOverNullGraphics) {
     Load(s);
     ASSERT_EQ(mapblockstrpt[0].bg.bitmap, nullptr);
     Bitmap dest = MakeDest(30, 20);
-    const Picture want = Snapshot(dest.get());
+    const Picture want = harness::PictureOf(dest.get());
     Draw(dest.get(), {0, 0, 0, 0, 30, 20}, 1);
     EXPECT_TRUE(Matches(dest.get(), want));
     EXPECT_EQ(calls, (std::vector<Call>{{0, 1, 0, 6}, {1, 1, 8, 6}, {2, 1, 16, 6}}));
@@ -575,8 +527,8 @@ TEST_P(NothingDrawnTest, LeavesDestinationAndClip) {
     Load(PlainScene());
     Bitmap dest = MakeDest(72, 48, p.dest_depth);
     set_clip_rect(dest.get(), 3, 2, 50, 40);
-    const Clip before = ClipOf(dest.get());
-    const Picture want = Snapshot(dest.get());
+    const harness::Clip before = ClipOf(dest.get());
+    const Picture want = harness::PictureOf(dest.get());
     Draw(dest.get(), p.view, p.row);
     EXPECT_TRUE(Matches(dest.get(), want));
     EXPECT_EQ(ClipOf(dest.get()), before);
@@ -599,29 +551,18 @@ INSTANTIATE_TEST_SUITE_P(
                       NothingCase{"WindowFarUp", {0, -kFar - 16, 0, -kFar - 16, 72, kFar + 48}, 3},
                       NothingCase{"ScrollFarRight", {INT_MAX, 0, 0, 0, 72, 48}, 3},
                       NothingCase{"ScrollFarLeft", {INT_MIN, 0, 0, 0, 72, 48}, 3}),
-    [](const auto &info) { return std::string(info.param.name); });
+    harness::ParamName());
 
-struct ClipCase {
-    const char *name;
-    int x1, y1, x2, y2;
-    bool on;
-};
-void PrintTo(const ClipCase &c, std::ostream *os) {
-    *os << c.name;
-}
-
-class ClipTest : public RowsTest, public ::testing::WithParamInterface<ClipCase> {};
+class ClipTest : public RowsTest, public ::testing::WithParamInterface<harness::CallerClip> {};
 
 // Whatever the caller's clip, the window is the clip while drawing, and the
 // caller's rectangle and on/off state come back exactly.
 TEST_P(ClipTest, RestoresCallersClip) {
-    const ClipCase p = GetParam();
     const Scene &s = PlainScene();
     Load(s);
     Bitmap dest = MakeDest(72, 48);
-    set_clip_rect(dest.get(), p.x1, p.y1, p.x2, p.y2);
-    set_clip_state(dest.get(), p.on);
-    const Clip before = ClipOf(dest.get());
+    harness::SetClip(dest.get(), GetParam());
+    const harness::Clip before = ClipOf(dest.get());
     const View v{17, 9, 2, 2, 50, 40};
     const Expectation want = Expected(dest.get(), s, v, 3, 0);
     Draw(dest.get(), v, 3);
@@ -629,12 +570,7 @@ TEST_P(ClipTest, RestoresCallersClip) {
     EXPECT_TRUE(Matches(dest.get(), want.picture));
 }
 
-INSTANTIATE_TEST_SUITE_P(CallerClips, ClipTest,
-                         ::testing::Values(ClipCase{"RectangleOn", 5, 4, 40, 30, true},
-                                           ClipCase{"WholeBitmapOff", 0, 0, 71, 47, false},
-                                           ClipCase{"RectangleOff", 2, 3, 10, 11, false},
-                                           ClipCase{"OnePixelAtOriginOn", 0, 0, 0, 0, true},
-                                           ClipCase{"OnePixelAtOriginOff", 0, 0, 0, 0, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CallerClips, ClipTest, ::testing::ValuesIn(harness::CallerClips(72, 48)),
+                         harness::ParamName());
 
 }  // namespace

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "fmpwriter.h"
-#include "harness.h"
+#include "harness/allegro.h"
+#include "harness/snapshot.h"
 #include "tilemap.h"
 
 namespace {

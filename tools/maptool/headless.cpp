@@ -2,47 +2,28 @@
 
 #include <loadpng.h>
 
-#include <cerrno>
-
+#include "allegro_headless.h"
 #include "args.h"
 
 namespace maptool {
 
-namespace {
-
-void set_red_high() {
-    _rgb_r_shift_15 = 10, _rgb_g_shift_15 = 5, _rgb_b_shift_15 = 0;
-    _rgb_r_shift_16 = 11, _rgb_g_shift_16 = 5, _rgb_b_shift_16 = 0;
-    _rgb_r_shift_24 = 16, _rgb_g_shift_24 = 8, _rgb_b_shift_24 = 0;
-    _rgb_r_shift_32 = 16, _rgb_g_shift_32 = 8, _rgb_b_shift_32 = 0;
-}
-
-void drop_screen() {
-    if (screen) destroy_bitmap(screen);
-    screen = nullptr;
-}
-
-}  // namespace
-
 Headless::Headless() {
-    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
-        throw Failure("Allegro does not start without a display");
+    if (!headless::start()) throw Failure("Allegro does not start without a display");
     register_png_file_type();
 }
 
 Headless::~Headless() {
     MapFreeMem();
-    drop_screen();
+    headless::drop_screen();
     allegro_exit();
 }
 
 void Headless::use_depth(int depth) {
     MapFreeMem();
-    drop_screen();
-    set_red_high();
-    set_color_depth(depth);
-    screen = create_bitmap(16, 16);
-    if (!screen) throw Failure("no memory for a screen of " + std::to_string(depth) + " bits");
+    headless::drop_screen();
+    headless::set_layout(headless::Layout::kRedHigh);
+    if (!headless::make_screen(depth, 16, 16))
+        throw Failure("no memory for a screen of " + std::to_string(depth) + " bits");
 }
 
 LoadResult load_map(const std::string &path) {
