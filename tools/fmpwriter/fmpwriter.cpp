@@ -38,16 +38,19 @@ class Record {
     using Fields = std::initializer_list<std::pair<int, std::int64_t>>;  // offset, value
 
     Record(int size, bool lsb) : bytes_(static_cast<std::size_t>(size), 0), lsb_(lsb) {}
+    // Each value goes into its lambda as a copy: clang 14 cannot capture a
+    // structured binding itself.
     void bytes8(Fields fields) {
         for (const auto &[at, v] : fields)
-            place(at, [&](Bytes &b) { put8(b, static_cast<int>(v)); });
+            place(at, [v = v](Bytes &b) { put8(b, static_cast<int>(v)); });
     }
     void shorts(Fields fields) {
         for (const auto &[at, v] : fields)
-            place(at, [&](Bytes &b) { put16(b, static_cast<int>(v), lsb_); });
+            place(at, [this, v = v](Bytes &b) { put16(b, static_cast<int>(v), lsb_); });
     }
     void longs(Fields fields) {
-        for (const auto &[at, v] : fields) place(at, [&](Bytes &b) { put32(b, v, lsb_); });
+        for (const auto &[at, v] : fields)
+            place(at, [this, v = v](Bytes &b) { put32(b, v, lsb_); });
     }
     // The record cut to `size` bytes, or padded to it with zero bytes.
     Bytes bytes(int size) const {
