@@ -29,7 +29,8 @@ fresh_dir() {
 # Configures and builds the CMake project $1 in $2 against the prefix $3.
 build_project() {
   cmake -S "$1" -B "$2" -DCMAKE_C_COMPILER="$4" -DCMAKE_PREFIX_PATH="$3" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$2.log" 2>&1 || { cat "$2.log" >&2; fail "cmake cannot configure $1"; }
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEMAP_WERROR=ON >"$2.log" 2>&1 ||
+    { cat "$2.log" >&2; fail "cmake cannot configure $1"; }
   cmake --build "$2" >>"$2.log" 2>&1 || { cat "$2.log" >&2; fail "$1 does not build"; }
 }
 
