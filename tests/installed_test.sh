@@ -11,6 +11,11 @@
 #       maptool info does and names why a missing file does not load.
 #   installed_test.sh build-viewer PREFIX CC WORK
 #       builds examples/viewer in WORK against PREFIX.
+#   installed_test.sh subdirectory CC CXX WORK MAP MAPTOOL
+#       builds size.c in WORK with this source tree under add_subdirectory,
+#       with GoogleTest, Google Benchmark and loadpng out of reach, and checks
+#       that only the library and the program were built and that it reads
+#       MAP as above.
 set -euo pipefail
 
 here=$(realpath "$(dirname "${BASH_SOURCE[0]}")")
@@ -74,6 +79,30 @@ case "${1:-}" in
     fresh_dir "$4"
     build_project "$source_dir/examples/viewer" "$4" "$2" "$3"
     [ -x "$4/viewer" ] || fail "no viewer in $4"
+    ;;
+  subdirectory)
+    fresh_dir "$4"
+    mkdir "$4/src" "$4/pkgconfig"
+    cat >"$4/src/CMakeLists.txt" <<END
+cmake_minimum_required(VERSION 3.21)
+project(tilemap_subdirectory_use LANGUAGES C)
+add_subdirectory("$source_dir" tilemap)
+add_executable(size "$here/installed/size.c")
+target_link_libraries(size PRIVATE tilemap::tilemap)
+END
+    # pkg-config finds Allegro alone, as where only liballegro4-dev is there.
+    allegro_pc=$(pkg-config --variable=pcfiledir allegro)/allegro.pc
+    ln -s "$allegro_pc" "$4/pkgconfig/allegro.pc"
+    PKG_CONFIG_LIBDIR="$4/pkgconfig" PKG_CONFIG_PATH="" \
+      cmake -S "$4/src" -B "$4/build" -DCMAKE_C_COMPILER="$2" -DCMAKE_CXX_COMPILER="$3" \
+      -DTILEMAP_WERROR=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+      -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >"$4/build.log" 2>&1 ||
+      { cat "$4/build.log" >&2; fail "cmake cannot configure a project with tilemap as a subdirectory"; }
+    cmake --build "$4/build" >>"$4/build.log" 2>&1 || { cat "$4/build.log" >&2; fail "it does not build"; }
+    built=$(cd "$4/build" && find . -name CMakeFiles -prune -o -type f \( -name '*.a' -o -perm -u+x \) \
+      -print | sort | tr '\n' ' ')
+    [ "$built" = "./size ./tilemap/map/libtilemap.a " ] || fail "built more than the library and size: $built"
+    check_program "$4/build/size" "$5" "$6"
     ;;
   *) fail "usage: see the head of $0" ;;
 esac
