@@ -2,7 +2,8 @@
 # The installed library used from outside the repository.
 #
 #   installed_test.sh install BUILD_DIR PREFIX
-#       cmake --install BUILD_DIR into PREFIX, which is emptied first.
+#       cmake --install BUILD_DIR into PREFIX, which is emptied first; checks
+#       the header, the licence and that maptool runs from PREFIX/bin.
 #   installed_test.sh pkg-config PREFIX CC WORK MAP MAPTOOL
 #   installed_test.sh cmake PREFIX CC WORK MAP MAPTOOL
 #       builds tests/installed/size.c in WORK (emptied first) against PREFIX,
@@ -56,7 +57,11 @@ case "${1:-}" in
   install)
     fresh_dir "$3"
     cmake --install "$2" --prefix "$3"
-    for f in include/tilemap.h; do [ -f "$3/$f" ] || fail "$f is not installed"; done
+    for f in include/tilemap.h share/doc/tilemap/LICENSE bin/maptool; do
+      [ -f "$3/$f" ] || fail "$f is not installed"
+    done
+    cmp "$source_dir/LICENSE" "$3/share/doc/tilemap/LICENSE" || fail "the installed licence differs"
+    "$3/bin/maptool" help >/dev/null || fail "the installed maptool does not run"
     ;;
   pkg-config)
     fresh_dir "$4"
