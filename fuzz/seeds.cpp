@@ -5,6 +5,7 @@
 //   fuzz_seeds DIR     makes DIR/decode, DIR/load, DIR/layerfile, DIR/use, DIR/calls
 #include <allegro.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -51,6 +52,14 @@ fmp::Bytes layer_file(int first, int step, int factor) {
 void write(const fs::path &dir, const std::string &name, const fmp::Bytes &bytes) {
     if (!fmp::write_file((dir / name).string(), bytes))
         throw std::runtime_error("cannot write " + (dir / name).string());
+}
+
+// `first`, then `rest`.  Made at its whole size: appending to a vector of
+// one byte draws a false -Warray-bounds from GCC 12 at -O3.
+fmp::Bytes after_byte(uint8_t first, const fmp::Bytes &rest) {
+    fmp::Bytes bytes(1 + rest.size(), first);
+    std::copy(rest.begin(), rest.end(), bytes.begin() + 1);
+    return bytes;
 }
 
 // The bytes as Allegro's packed file format stores them.
@@ -134,16 +143,10 @@ int main(int argc, char **argv) try {
         {6, layer_file(1, 2, 32)},              // the older offset form
         {2, fmp::Bytes{1, 0, 255, 255, 2, 0}},  // cut short
     };
-    for (size_t i = 0; i < std::size(layer_files); ++i) {
-        fmp::Bytes input{uint8_t(layer_files[i].first)};
-        const fmp::Bytes &file = layer_files[i].second;
-        input.insert(input.end(), file.begin(), file.end());
-        write(dir / "layerfile", "mar" + std::to_string(i), input);
-    }
-    fmp::Bytes packed_input{1};
-    const fmp::Bytes packed_file = packed(dir / "scratch", layer_file(4, 1, 1));
-    packed_input.insert(packed_input.end(), packed_file.begin(), packed_file.end());
-    write(dir / "layerfile", "packed", packed_input);
+    for (size_t i = 0; i < std::size(layer_files); ++i)
+        write(dir / "layerfile", "mar" + std::to_string(i),
+              after_byte(uint8_t(layer_files[i].first), layer_files[i].second));
+    write(dir / "layerfile", "packed", after_byte(1, packed(dir / "scratch", layer_file(4, 1, 1))));
 
     const std::vector<fmp::Bytes> series = call_series();
     for (size_t i = 0; i < series.size(); ++i)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "clones.h"
 #include "internal.h"
 
 namespace tilemap {
@@ -71,14 +72,11 @@ struct Span {
 // spans of blocks whose top is at `y`.  Built also for AVX2, chosen when the
 // processor has it: the copies are short and many, and wider moves halve
 // their count.
-__attribute__((target_clones("avx2", "default"))) void copy_opaque_spans(BITMAP *dest,
-                                                                         const Span *spans, int n,
-                                                                         int top, int bottom, int y,
-                                                                         int bpp);
+TILEMAP_CLONES void copy_opaque_spans(BITMAP *dest, const Span *spans, int n, int top, int bottom,
+                                      int y, int bpp);
 // The same for spans that may also be masked.
-__attribute__((target_clones("avx2", "default"))) void copy_spans(BITMAP *dest, const Span *spans,
-                                                                  int n, int top, int bottom, int y,
-                                                                  int bpp);
+TILEMAP_CLONES void copy_spans(BITMAP *dest, const Span *spans, int n, int top, int bottom, int y,
+                               int bpp);
 
 // The blocks of one row of cells (one y), drawn together scanline by
 // scanline: the destination is then written line after line, as one blit

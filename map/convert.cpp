@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "clones.h"
 #include "internal.h"
 
 using namespace tilemap;
@@ -224,10 +225,8 @@ void move_bytes(const unsigned char *in, int64_t pixels, unsigned char *out) {
 // its own, red or blue highest); false, converting nothing, otherwise.
 // Built also for AVX2, chosen when the processor has it: the byte moves
 // then go many pixels at a time.
-__attribute__((target_clones("avx2", "default"))) bool move_components(const unsigned char *in,
-                                                                       int64_t pixels, int from,
-                                                                       const ComponentTables &t,
-                                                                       unsigned char *out) {
+TILEMAP_CLONES bool move_components(const unsigned char *in, int64_t pixels, int from,
+                                    const ComponentTables &t, unsigned char *out) {
     // Stored byte 1 holds the component shifted by 16, byte 3 the one by 0.
     if (ComponentTables::shift_of(t.green) != 8) return false;
     const int red = ComponentTables::shift_of(t.red), blue = ComponentTables::shift_of(t.blue);
@@ -391,8 +390,7 @@ MAPGFX bitmap_of(MAPGFX g, bool optional) {
 // Built also for AVX2: at 32 bits each pixel's bytes are reversed, which
 // then goes many pixels at a time.  Kept apart from fill_bitmap, which other
 // files call: clang resolves the clones only within this file.
-__attribute__((target_clones("avx2", "default"))) static void fill_pixels(
-    BITMAP *bmp, const unsigned char *&src) {
+TILEMAP_CLONES static void fill_pixels(BITMAP *bmp, const unsigned char *&src) {
     const int depth = mapdepth;
     if (!known_depth(depth)) return;
     const int step = bytes_per_pixel(depth);

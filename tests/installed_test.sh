@@ -2,7 +2,8 @@
 # The installed library used from outside the repository.
 #
 #   installed_test.sh install BUILD_DIR PREFIX
-#       cmake --install BUILD_DIR into PREFIX, which is emptied first.
+#       cmake --install BUILD_DIR into PREFIX, which is emptied first; checks
+#       the header, the licence and that maptool runs from PREFIX/bin.
 #   installed_test.sh pkg-config PREFIX CC WORK MAP MAPTOOL
 #   installed_test.sh cmake PREFIX CC WORK MAP MAPTOOL
 #       builds tests/installed/size.c in WORK (emptied first) against PREFIX,
@@ -13,6 +14,11 @@
 #       builds examples/viewer in WORK against PREFIX.
 #   installed_test.sh build-example NAME PREFIX CC WORK
 #       builds examples/NAME in WORK against PREFIX; it makes the program NAME.
+#   installed_test.sh subdirectory CC CXX WORK MAP MAPTOOL
+#       builds size.c in WORK with this source tree under add_subdirectory,
+#       with GoogleTest, Google Benchmark and loadpng out of reach, and checks
+#       that only the library and the program were built and that it reads
+#       MAP as above.
 set -euo pipefail
 
 here=$(realpath "$(dirname "${BASH_SOURCE[0]}")")
@@ -31,7 +37,8 @@ fresh_dir() {
 # Configures and builds the CMake project $1 in $2 against the prefix $3.
 build_project() {
   cmake -S "$1" -B "$2" -DCMAKE_C_COMPILER="$4" -DCMAKE_PREFIX_PATH="$3" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$2.log" 2>&1 || { cat "$2.log" >&2; fail "cmake cannot configure $1"; }
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEMAP_WERROR=ON >"$2.log" 2>&1 ||
+    { cat "$2.log" >&2; fail "cmake cannot configure $1"; }
   cmake --build "$2" >>"$2.log" 2>&1 || { cat "$2.log" >&2; fail "$1 does not build"; }
 }
 
@@ -52,7 +59,11 @@ case "${1:-}" in
   install)
     fresh_dir "$3"
     cmake --install "$2" --prefix "$3"
-    for f in include/tilemap.h; do [ -f "$3/$f" ] || fail "$f is not installed"; done
+    for f in include/tilemap.h share/doc/tilemap/LICENSE bin/maptool; do
+      [ -f "$3/$f" ] || fail "$f is not installed"
+    done
+    cmp "$source_dir/LICENSE" "$3/share/doc/tilemap/LICENSE" || fail "the installed licence differs"
+    "$3/bin/maptool" help >/dev/null || fail "the installed maptool does not run"
     ;;
   pkg-config)
     fresh_dir "$4"
@@ -80,6 +91,30 @@ case "${1:-}" in
     fresh_dir "$5"
     build_project "$source_dir/examples/$2" "$5" "$3" "$4"
     [ -x "$5/$2" ] || fail "no $2 in $5"
+    ;;
+  subdirectory)
+    fresh_dir "$4"
+    mkdir "$4/src" "$4/pkgconfig"
+    cat >"$4/src/CMakeLists.txt" <<END
+cmake_minimum_required(VERSION 3.21)
+project(tilemap_subdirectory_use LANGUAGES C)
+add_subdirectory("$source_dir" tilemap)
+add_executable(size "$here/installed/size.c")
+target_link_libraries(size PRIVATE tilemap::tilemap)
+END
+    # pkg-config finds Allegro alone, as where only liballegro4-dev is there.
+    allegro_pc=$(pkg-config --variable=pcfiledir allegro)/allegro.pc
+    ln -s "$allegro_pc" "$4/pkgconfig/allegro.pc"
+    PKG_CONFIG_LIBDIR="$4/pkgconfig" PKG_CONFIG_PATH="" \
+      cmake -S "$4/src" -B "$4/build" -DCMAKE_C_COMPILER="$2" -DCMAKE_CXX_COMPILER="$3" \
+      -DTILEMAP_WERROR=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+      -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >"$4/build.log" 2>&1 ||
+      { cat "$4/build.log" >&2; fail "cmake cannot configure a project with tilemap as a subdirectory"; }
+    cmake --build "$4/build" >>"$4/build.log" 2>&1 || { cat "$4/build.log" >&2; fail "it does not build"; }
+    built=$(cd "$4/build" && find . -name CMakeFiles -prune -o -type f \( -name '*.a' -o -perm -u+x \) \
+      -print | sort | tr '\n' ' ')
+    [ "$built" = "./size ./tilemap/map/libtilemap.a " ] || fail "built more than the library and size: $built"
+    check_program "$4/build/size" "$5" "$6"
     ;;
   *) fail "usage: see the head of $0" ;;
 esac

@@ -38,6 +38,8 @@ class Record {
     using Fields = std::initializer_list<std::pair<int, std::int64_t>>;  // offset, value
 
     Record(int size, bool lsb) : bytes_(static_cast<std::size_t>(size), 0), lsb_(lsb) {}
+    // Each value goes into its lambda as a copy: clang 14 cannot capture a
+    // structured binding itself.
     void bytes8(Fields fields) {
         for (const auto &f : fields) place(f.first, [v = f.second](Bytes &b) { put8(b, int(v)); });
     }
