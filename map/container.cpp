@@ -30,6 +30,14 @@ bool tag_is(const unsigned char *chunk, const char *tag) {
     return std::memcmp(chunk, tag, kTagSize) == 0;
 }
 
+// Read-only, never handed to child processes, and in binary mode where the
+// C library has a text mode (Windows), which would alter the bytes.
+#if defined(_WIN32)
+constexpr int kOpenFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
+#else
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC;
+#endif
+
 // Whether 12 bytes are "FORM", a length and "FMAP".
 bool begins_a_map(const unsigned char *head) {
     return tag_is(head, kFormTag) && tag_is(head + kFormTypeAt, kFormType);
@@ -233,7 +241,7 @@ class PlainFile {
         kFailed,    // no such file, no FMP map, a failed read, no memory; the reason is set
     };
     explicit PlainFile(const char *name) {
-        fd_ = open(name, O_RDONLY | O_CLOEXEC);
+        fd_ = open(name, kOpenFlags);
         if (fd_ < 0) {
             // Allegro also opens objects inside datafiles ("file.dat#name");
             // any other name that does not open is no file at all.
