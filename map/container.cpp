@@ -186,11 +186,6 @@ class PackedChunks {
     Owned<unsigned char> chunk_;
 };
 
-// The chunks are used up: check the map and make it drawable.
-int finish_load() {
-    return MapRelocate();
-}
-
 // The one chunk loop of every load: releases the map, hands each chunk of
 // the form (`total` bytes, the container header included) to its decoder,
 // then finishes the map.
@@ -216,7 +211,8 @@ int chunk_loop(Chunks &chunks, long long total) {
             return -1;
         }
     }
-    return finish_load();
+    // The chunks are used up: MapRelocate checks the map and makes it drawable.
+    return MapRelocate();
 }
 
 long long form_total(const unsigned char length[4]) {
