@@ -22,7 +22,9 @@ constexpr bool known_depth(int depth) {
 
 // Colour values for one target depth, packed with Allegro's current layout.
 // At 8 bits makecol searches the palette, so results are remembered; they
-// depend on the components' top six bits only.
+// depend on the components' top six bits only.  The remembered values are
+// kept in pages, one for each red value, made when first needed: a small map
+// touches a few kilobytes instead of the whole half-megabyte table.
 class Packer {
   public:
     explicit Packer(int depth) : depth_(depth) {}
@@ -37,19 +39,20 @@ class Packer {
             case 32:
                 return makecol32(r, g, b);
         }
-        if (!nearest_) {
-            nearest_.reset(new int16_t[kColours]);
-            std::memset(nearest_.get(), 0xFF, kColours * sizeof(int16_t));  // all -1: not found yet
+        std::unique_ptr<int16_t[]> &page = nearest_[r >> 2];
+        if (!page) {
+            page.reset(new int16_t[kPageColours]);
+            std::memset(page.get(), 0xFF, kPageColours * sizeof(int16_t));  // all -1: not found yet
         }
-        int16_t &index = nearest_[(r >> 2) << 12 | (g >> 2) << 6 | (b >> 2)];
+        int16_t &index = page[(g >> 2) << 6 | (b >> 2)];
         if (index < 0) index = int16_t(makecol8(r, g, b));
         return index;
     }
 
   private:
-    static constexpr size_t kColours = 1 << 18;  // six bits a component
+    static constexpr size_t kPageColours = 1 << 12;  // six bits of green and of blue
     int depth_;
-    std::unique_ptr<int16_t[]> nearest_;
+    std::unique_ptr<int16_t[]> nearest_[64];  // by the top six bits of red
 };
 
 constexpr int expand5(int v) {
