@@ -5,14 +5,17 @@
 
 #include <cerrno>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "file.h"
 #include "internal.h"
 
 using namespace tilemap;
 using namespace fmp::layout;
+using fmp::core::begins_a_map;
+using fmp::core::Bound;
+using fmp::core::ends_before_header;
+using fmp::core::form_total;
+using fmp::core::MemoryChunks;
+using fmp::core::tag_is;
 
 namespace {
 
@@ -26,25 +29,8 @@ constexpr long long kChunkHeader = kChunkHeaderSize;
 // little more than one allocation.
 constexpr uint32_t kDirectRead = 64u << 10;
 
-bool tag_is(const unsigned char *chunk, const char *tag) {
-    return std::memcmp(chunk, tag, kTagSize) == 0;
-}
-
-// Read-only, never handed to child processes, and in binary mode where the
-// C library has a text mode (Windows), which would alter the bytes.
-#if defined(_WIN32)
-constexpr int kOpenFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
-#else
-constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC;
-#endif
-
-// Whether 12 bytes are "FORM", a length and "FMAP".
-bool begins_a_map(const unsigned char *head) {
-    return tag_is(head, kFormTag) && tag_is(head + kFormTypeAt, kFormType);
-}
-
-// Hands one whole chunk to its decoder; the result is left in maperror.
-void decode_chunk(const unsigned char *chunk, long long offset) {
+// Hands one whole chunk to its decoder: 0, or -1 with maperror set.
+int decode_chunk(const unsigned char *chunk) {
     static constexpr struct {
         const char *tag;
         int (*decode)(const unsigned char *);
@@ -54,24 +40,11 @@ void decode_chunk(const unsigned char *chunk, long long offset) {
         {kChunkTags[kGraphics8Chunk], MapDecodeAGFX}, {kChunkTags[kGraphicsChunk], MapDecodeBGFX},
         {kChunkTags[kTextChunk], MapDecodeNOVC}};
     static_assert(kLayers == MAP_LAYERS);
-    set_chunk_context(chunk, offset);
-    bool known = false;
     for (const auto &d : kDecoders)
-        if (tag_is(chunk, d.tag)) d.decode(chunk), known = true;
+        if (tag_is(chunk, d.tag)) return d.decode(chunk);
     for (int layer = 0; layer < MAP_LAYERS; ++layer)
-        if (tag_is(chunk, kLayerTags[layer])) MapDecodeLayer(chunk, layer), known = true;
-    if (!known) MapDecodeNULL(chunk);
-    set_chunk_context(nullptr, -1);
-}
-
-// A file that ends `got` bytes into the chunk header at `offset`: cut there,
-// or cut exactly at the end of the chunk before.
-void ends_before_header(long long got, long long offset) {
-    if (got <= 0)
-        fail(MAPERR_READ,
-             "the file ends at byte %lld, where the form length announces another chunk", offset);
-    else
-        fail(MAPERR_READ, "the file ends inside the chunk header at byte %lld", offset);
+        if (tag_is(chunk, kLayerTags[layer])) return MapDecodeLayer(chunk, layer);
+    return MapDecodeNULL(chunk);
 }
 
 // Reads a chunk's body from the file behind its 8 header bytes.
@@ -108,62 +81,9 @@ Owned<unsigned char> read_chunk(PACKFILE *file, const unsigned char header[kChun
     return chunk;
 }
 
-// Where the chunks of an image in memory may reach: the end of the form
-// (a caller's buffer, whose size only the form length tells), or the end of
-// the bytes a file held (a chunk may then carry the form past its length, as
-// when the file is read chunk by chunk).
-enum class Bound { kForm, kFile };
-
-// The chunk loop's two sources.  next(offset) gives the whole chunk at
-// `offset`, or null after failing with the reason; drop() lets go of the
-// chunk once it is decoded.
-
-// Chunks of an image in memory: `first` is the first chunk, and `available`
-// bytes lie from there on (with Bound::kForm: the form's).  They stay where
-// they lie while the loop runs, so the graphics are lent, not copied.
-class MemoryChunks {
-  public:
-    static constexpr bool kLends = true;
-    MemoryChunks(const unsigned char *first, long long available, Bound bound)
-        : at_(first), available_(available), bound_(bound) {}
-    const unsigned char *next(long long offset) {
-        if (available_ < kChunkHeader) {
-            if (bound_ == Bound::kForm)
-                fail(MAPERR_READ, "the chunk header at byte %lld reaches past the end of the form",
-                     offset);
-            else
-                ends_before_header(available_, offset);
-            return nullptr;
-        }
-        set_chunk_context(at_, offset);
-        const long long length = kChunkHeader + uint32_t(MapGetchksz(at_ + kChunkLengthAt));
-        if (length > available_) {
-            if (bound_ == Bound::kForm)
-                fail(MAPERR_READ,
-                     "%lld body bytes announced, but the form ends %lld bytes after the "
-                     "chunk's header",
-                     length - kChunkHeader, available_ - kChunkHeader);
-            else
-                fail(MAPERR_READ,
-                     "the file ends inside the body: %lld bytes announced, %lld present",
-                     length - kChunkHeader, available_ - kChunkHeader);
-            return nullptr;
-        }
-        const unsigned char *chunk = at_;
-        at_ += length;
-        available_ -= length;
-        return chunk;
-    }
-    void drop() {}
-
-  private:
-    const unsigned char *at_;
-    long long available_;
-    Bound bound_;
-};
-
 // Chunks read one at a time from an Allegro packed file, each into a buffer
-// of its own that goes once it is decoded.
+// of its own that goes once it is decoded (see fmp::core::MemoryChunks for
+// what next and drop do).
 class PackedChunks {
   public:
     static constexpr bool kLends = false;
@@ -172,10 +92,10 @@ class PackedChunks {
         unsigned char header[kChunkHeader];
         const long got = pack_fread(header, kChunkHeader, file_);
         if (got != kChunkHeader) {
-            ends_before_header(got, offset);
+            ends_before_header(got, offset, state.errors);
             return nullptr;
         }
-        set_chunk_context(header, offset);
+        state.errors.set_chunk(header, offset);
         chunk_ = read_chunk(file_, header);
         return chunk_.get();
     }
@@ -186,6 +106,13 @@ class PackedChunks {
     Owned<unsigned char> chunk_;
 };
 
+// Chunks of an image in memory, which stay where they lie while the loop
+// runs: the graphics are lent, not copied.
+struct LendingChunks : MemoryChunks {
+    static constexpr bool kLends = true;
+    using MemoryChunks::MemoryChunks;
+};
+
 // The one chunk loop of every load: releases the map, hands each chunk of
 // the form (`total` bytes, the container header included) to its decoder,
 // then finishes the map.
@@ -194,41 +121,21 @@ int chunk_loop(Chunks &chunks, long long total) {
     release_map();
     std::optional<LendGraphics> lend;
     if constexpr (Chunks::kLends) lend.emplace();
-    long long offset = kFormHeader;
-    for (long long remaining = total - kFormHeader; remaining > 0;) {
-        const unsigned char *chunk = chunks.next(offset);
-        if (!chunk) {
-            release_map();
-            return -1;
-        }
-        decode_chunk(chunk, offset);
-        const long long length = kChunkHeader + uint32_t(MapGetchksz(chunk + kChunkLengthAt));
-        chunks.drop();
-        remaining -= length;
-        offset += length;
-        if (maperror != MAPERR_NONE) {
-            release_map();
-            return -1;
-        }
+    if (fmp::core::chunk_loop(chunks, total, state.errors, decode_chunk) != 0) {
+        release_map();
+        return failed();
     }
     // The chunks are used up: MapRelocate checks the map and makes it drawable.
     return MapRelocate();
 }
 
-long long form_total(const unsigned char length[4]) {
-    return kChunkHeader + uint32_t(MapGetchksz(length));
-}
-
 int no_map_in(const char *name) {
-    return fail(MAPERR_READ,
-                "\"%s\" is no FMP file: it does not begin with \"FORM\", a length and \"FMAP\"",
-                name);
+    fmp::file::no_map_in(name, state.errors);
+    return failed();
 }
 
 // A plain file read whole into the file buffer, so that its chunks are decoded
-// in place.  Reading, not mapping, keeps a load safe from a file that another
-// program shortens or rewrites meanwhile: the load sees the bytes that the
-// reads returned, which either pass every check or fail it.
+// in place (see file.h for why it is read, not mapped).
 class PlainFile {
   public:
     enum Outcome {
@@ -237,18 +144,19 @@ class PlainFile {
         kFailed,    // no such file, no FMP map, a failed read, no memory; the reason is set
     };
     explicit PlainFile(const char *name) {
-        fd_ = open(name, kOpenFlags);
+        fd_ = fmp::file::open_for_reading(name);
         if (fd_ < 0) {
             // Allegro also opens objects inside datafiles ("file.dat#name");
             // any other name that does not open is no file at all.
             if (!std::strchr(name, '#')) {
-                fail(MAPERR_OPEN, "cannot open \"%s\": %s", name, std::strerror(errno));
+                fmp::file::cannot_open(name, errno, state.errors);
+                failed();
                 outcome_ = kFailed;
             }
             return;
         }
         outcome_ = read_file(name);
-        close(fd_);
+        fmp::file::close_file(fd_);
         fd_ = -1;
     }
     PlainFile(const PlainFile &) = delete;
@@ -259,10 +167,10 @@ class PlainFile {
 
   private:
     Outcome read_file(const char *name) {
-        struct stat info;
-        if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return kNotPlain;
+        const long long file_size = fmp::file::regular_size(fd_);
+        if (file_size < 0) return kNotPlain;
         unsigned char head[kFormHeader];
-        const long long got = read_all(head, sizeof head);
+        const long long got = fmp::file::read_all(fd_, head, sizeof head);
         // Allegro's packed files begin with its magic numbers: Allegro reads
         // them.  Any other file is read here only, since Allegro's reads of a
         // plain file that shrinks meanwhile never end.
@@ -274,7 +182,7 @@ class PlainFile {
             no_map_in(name);
             return kFailed;
         }
-        const auto size = size_t(std::max<off_t>(info.st_size, kFormHeader));
+        const auto size = size_t(std::max(file_size, kFormHeader));
         if (!reserve(size)) {
             fail(MAPERR_OUTOFMEM, "no memory to read the %zu bytes of \"%s\"", size, name);
             return kFailed;
@@ -282,27 +190,14 @@ class PlainFile {
         std::memcpy(state.file.data, head, sizeof head);
         // A file shortened meanwhile ends the reads early; one that grew is
         // read as far as it reached when the load began.
-        const long long rest = read_all(state.file.data + kFormHeader, size - kFormHeader);
+        const long long rest =
+            fmp::file::read_all(fd_, state.file.data + kFormHeader, size - kFormHeader);
         if (rest < 0) {
             fail(MAPERR_READ, "cannot read \"%s\": %s", name, std::strerror(errno));
             return kFailed;
         }
         size_ = kFormHeader + rest;
         return kRead;
-    }
-    // Reads until `size` bytes or the end of the file; -1 on an error.
-    long long read_all(unsigned char *to, size_t size) {
-        size_t got = 0;
-        while (got < size) {
-            const ssize_t n = read(fd_, to + got, size - got);
-            if (n == 0) break;
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return -1;
-            }
-            got += size_t(n);
-        }
-        return static_cast<long long>(got);
     }
     // Grows the file buffer to at least `size` bytes; what it held is not kept.
     static bool reserve(size_t size) {
@@ -327,7 +222,8 @@ int load_file(const char *name, int mode) {
             mapgfxinbitmaps = mode;
             mapfilept = nullptr;
             const unsigned char *data = file.bytes();
-            MemoryChunks chunks(data + kFormHeader, file.size() - kFormHeader, Bound::kFile);
+            LendingChunks chunks(data + kFormHeader, file.size() - kFormHeader, Bound::kFile,
+                                 state.errors);
             return chunk_loop(chunks, form_total(data + kFormLengthAt));
         }
     }
@@ -360,7 +256,7 @@ int decode_image(const unsigned char *data, int mode) {
     if (!data || !begins_a_map(data))
         return fail(MAPERR_READ, "the data does not begin with \"FORM\", a length and \"FMAP\"");
     const long long total = form_total(data + kFormLengthAt);
-    MemoryChunks chunks(data + kFormHeader, total - kFormHeader, Bound::kForm);
+    LendingChunks chunks(data + kFormHeader, total - kFormHeader, Bound::kForm, state.errors);
     return chunk_loop(chunks, total);
 }
 

@@ -55,12 +55,8 @@ class Packer {
     std::unique_ptr<int16_t[]> nearest_[64];  // by the top six bits of red
 };
 
-constexpr int expand5(int v) {
-    return v << 3 | v >> 2;
-}
-constexpr int expand6(int v) {
-    return v << 2 | v >> 4;
-}
+using fmp::core::expand5;
+using fmp::core::expand6;
 
 // The 8-bit colour value of one source pixel of depth `from`: 8-bit pixels
 // keep their index.
@@ -349,21 +345,12 @@ std::vector<char> graphics_kept_out(int count) {
     return flagged;
 }
 
-int check_graphic(int block, const char *field, intptr_t index, bool optional) {
-    if (index >= 0 && index < mapnumblockgfx) return 0;
-    if (index == 0 && (optional || mapnumblockgfx == 0)) return 0;
-    return fail(MAPERR_READ, "block %d's %s is graphic %ld, the map has %d", block, field,
-                long(index), mapnumblockgfx);
-}
-
 int check_graphics() {
     for (int i = 0; i < mapnumblockstr; ++i) {
         const BLOCKREC &b = mapblockstrpt[i];
-        if (check_graphic(i, "background", b.bg.index, false) ||
-            check_graphic(i, "foreground", b.fg.index, true) ||
-            check_graphic(i, "second foreground", b.fg2.index, true) ||
-            check_graphic(i, "third foreground", b.fg3.index, true))
-            return -1;
+        const long long fields[4] = {b.bg.index, b.fg.index, b.fg2.index, b.fg3.index};
+        if (fmp::core::check_block_graphics(i, fields, mapnumblockgfx, state.errors) != 0)
+            return failed();
     }
     return 0;
 }
@@ -426,18 +413,14 @@ namespace {
 // check_map.
 int make_bitmaps() {
     const int count = mapnumblockgfx;
-    const int64_t pixels = int64_t(mapblockwidth) * mapblockheight * count;
     if (count > 0 && !known_depth(mapdepth))
         return release_and_fail(MAPERR_READ, "graphics at %d bits cannot be made into bitmaps",
                                 mapdepth);
-    const uint64_t need = count > 0 ? uint64_t(pixels) * bytes_per_pixel(mapdepth) : 0;
     const size_t held = mapblockgfxpt ? state.extents.gfx_bytes : 0;
-    if (need > held)
-        return release_and_fail(MAPERR_READ,
-                                "%d graphics of %d x %d pixels at %d bits need %llu bytes, %zu "
-                                "are there",
-                                count, mapblockwidth, mapblockheight, mapdepth,
-                                static_cast<unsigned long long>(need), held);
+    if (fmp::core::check_graphics_size(current_header(), mapdepth, held, state.errors) != 0) {
+        release_map();
+        return failed();
+    }
     if (check_graphics() != 0) {
         release_map();
         return -1;
@@ -493,16 +476,11 @@ int MapRelocate(void) {
     if (!screen) return release_and_fail(MAPERR_NOSCREEN, nullptr);
     const int from = mapdepth, to = bitmap_color_depth(screen);
     const int64_t pixels = int64_t(mapblockwidth) * mapblockheight * mapnumblockgfx;
-    // Pixels of an unknown depth all become 0 and are not read, but the file
-    // must still hold a byte for each: otherwise a header of a few bytes
-    // could ask for terabytes of converted graphics.
-    const int file_bytes = known_depth(from) ? bytes_per_pixel(from) : 1;
-    const uint64_t need = pixels > 0 ? uint64_t(pixels) * file_bytes : 0;
-    if (pixels < 0 || need > state.extents.gfx_bytes)
-        return release_and_fail(
-            MAPERR_READ, "%d graphics of %d x %d pixels at %d bits need %llu bytes, %zu are there",
-            mapnumblockgfx, mapblockwidth, mapblockheight, from,
-            static_cast<unsigned long long>(need), state.extents.gfx_bytes);
+    if (fmp::core::check_graphics_size(current_header(), from, state.extents.gfx_bytes,
+                                       state.errors) != 0) {
+        release_map();
+        return failed();
+    }
     if (from == 8 && to != 8 && pixels > 0 && state.extents.cmap_bytes < 768)
         return release_and_fail(MAPERR_READ,
                                 "8-bit graphics without a palette cannot be shown at %d bits", to);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "fmp_layout.h"
+#include "core.h"
 #include "tilemap.h"
 
 namespace tilemap {
@@ -40,13 +40,6 @@ struct FileBuffer {
     size_t capacity = 0;
 };
 
-// What MapErrorText shows, and the chunk the chunk loop is decoding.
-struct Errors {
-    char text[512] = "";
-    char chunk_tag[fmp::layout::kTagSize + 1] = "";  // printable form of the chunk's tag
-    long long chunk_offset = -1;  // of that chunk in the form; -1 outside the loop
-};
-
 // Everything the module keeps beside the public globals of tilemap.h, in
 // the one instance `state`.  Its invariants:
 //  - `extents` describes the buffers behind the public map globals and is
@@ -62,12 +55,14 @@ struct Errors {
 //    then, and only while mapblockgfxpt is null.
 //  - `file` outlives loads: only MapFreeMem releases it, and no pointer into
 //    it survives the load that read it.
-//  - `errors.text` is always a terminated string; every load empties it.
+//  - `errors.text` (what MapErrorText shows) is always a terminated string;
+//    every load empties it.  `errors.code` is maperror after every failure
+//    of a load step.
 struct State {
     Extents extents;
     bool lending = false;
     FileBuffer file;
-    Errors errors;
+    fmp::core::Error errors;
 };
 extern State state;
 
@@ -117,19 +112,18 @@ int explain(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int refuse_when_loaded(const char *call);
 // Starts a load: maperror 0, no text, no chunk.
 void clear_error();
-// Names the chunk being decoded in later failure texts; null tag for none.
-void set_chunk_context(const unsigned char *tag, long long offset);
+// After a decoder of fmp::core failed into state.errors: maperror as it
+// says.  Returns -1.
+int failed();
+
+// The header the decoders read the other chunks by: the map's globals.
+fmp::core::Header current_header();
 
 // ---- Chunks ----
 
-// A whole chunk: tag, big-endian body length, body.
-struct ChunkView {
-    const unsigned char *body;
-    uint32_t size;
-};
-inline ChunkView view_chunk(const unsigned char *chunk) {
-    return {chunk + fmp::layout::kChunkHeaderSize,
-            static_cast<uint32_t>(MapGetchksz(chunk + fmp::layout::kChunkLengthAt))};
+using fmp::core::Body;
+inline Body view_chunk(const unsigned char *chunk) {
+    return fmp::core::body_of(chunk);
 }
 
 // ---- Memory ----

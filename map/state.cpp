@@ -34,39 +34,9 @@ State state;
 
 namespace {
 
-auto &error_text = state.errors.text;
-
-const char *meaning(int code) {
-    switch (code) {
-        case MAPERR_NONE:
-            return "no error";
-        case MAPERR_OUTOFMEM:
-            return "out of memory";
-        case MAPERR_READ:
-            return "the map data is malformed or cut short";
-        case MAPERR_OPEN:
-            return "the map file cannot be opened";
-        case MAPERR_NOSCREEN:
-            return "there is no screen bitmap to convert the graphics for";
-        case MAPERR_BITMAP:
-            return "a block bitmap cannot be created";
-        case MAPERR_VERSION:
-            return "the map's version or map type is not supported";
-    }
-    return "unknown error";
-}
-
 int fail_with(int code, const char *detail, va_list args) {
+    state.errors.vfail(code, detail, args);
     maperror = code;
-    int used = std::snprintf(error_text, sizeof error_text, "%s", meaning(code));
-    auto room = [&] { return used < int(sizeof error_text) ? sizeof error_text - used : 0; };
-    if (state.errors.chunk_offset >= 0)
-        used += std::snprintf(error_text + used, room(), " (chunk \"%s\" at byte %lld)",
-                              state.errors.chunk_tag, state.errors.chunk_offset);
-    if (detail && room() > 2) {
-        used += std::snprintf(error_text + used, room(), ": ");
-        std::vsnprintf(error_text + used, room(), detail, args);
-    }
     return -1;
 }
 
@@ -89,10 +59,15 @@ int release_and_fail(int code, const char *detail, ...) {
     return -1;
 }
 
+int failed() {
+    maperror = state.errors.code;
+    return -1;
+}
+
 int explain(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(error_text, sizeof error_text, format, args);
+    state.errors.vexplain(format, args);
     va_end(args);
     return -1;
 }
@@ -106,17 +81,27 @@ int refuse_when_loaded(const char *call) {
 
 void clear_error() {
     maperror = MAPERR_NONE;
-    error_text[0] = '\0';
-    set_chunk_context(nullptr, -1);
+    state.errors.clear();
 }
 
-void set_chunk_context(const unsigned char *tag, long long offset) {
-    state.errors.chunk_offset = tag ? offset : -1;
-    for (int i = 0; i < fmp::layout::kTagSize; ++i) {
-        const unsigned char c = tag ? tag[i] : ' ';
-        state.errors.chunk_tag[i] = (c >= 0x20 && c < 0x7F && c != '"') ? char(c) : '?';
-    }
-    state.errors.chunk_tag[fmp::layout::kTagSize] = '\0';
+fmp::core::Header current_header() {
+    fmp::core::Header h;
+    h.lsb = mapislsb != 0;
+    h.type = maptype;
+    h.width = mapwidth;
+    h.height = mapheight;
+    h.block_width = mapblockwidth;
+    h.block_height = mapblockheight;
+    h.depth = mapdepth;
+    h.record_size = mapblockstrsize;
+    h.blocks = mapnumblockstr;
+    h.graphics = mapnumblockgfx;
+    h.gap_x = mapblockgapx;
+    h.gap_y = mapblockgapy;
+    h.stagger_x = mapblockstaggerx;
+    h.stagger_y = mapblockstaggery;
+    h.click_mask = mapclickmask;
+    return h;
 }
 
 }  // namespace tilemap
@@ -124,7 +109,7 @@ void set_chunk_context(const unsigned char *tag, long long offset) {
 using namespace tilemap;
 
 const char *MapErrorText(void) {
-    return error_text;
+    return state.errors.text;
 }
 
 void tilemap::release_map() {
@@ -155,15 +140,13 @@ void MapFreeMem(void) {
 }
 
 int MapGetchksz(const unsigned char *p) {
-    return int(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+    return fmp::core::big_endian32(p);
 }
 
 int MapGetshort(const unsigned char *p) {
-    const unsigned v = mapislsb ? (p[1] << 8 | p[0]) : (p[0] << 8 | p[1]);
-    return int16_t(v);
+    return fmp::core::read16(p, mapislsb != 0);
 }
 
 int MapGetlong(const unsigned char *p) {
-    if (!mapislsb) return MapGetchksz(p);
-    return int(uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+    return fmp::core::read32(p, mapislsb != 0);
 }

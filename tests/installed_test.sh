@@ -17,8 +17,8 @@
 #   installed_test.sh subdirectory CC CXX WORK MAP MAPTOOL
 #       builds size.c in WORK with this source tree under add_subdirectory,
 #       with GoogleTest, Google Benchmark and loadpng out of reach, and checks
-#       that only the library and the program were built and that it reads
-#       MAP as above.
+#       that only the libraries (the module and the reader) and the program
+#       were built and that it reads MAP as above.
 set -euo pipefail
 
 here=$(realpath "$(dirname "${BASH_SOURCE[0]}")")
@@ -113,7 +113,8 @@ END
     cmake --build "$4/build" >>"$4/build.log" 2>&1 || { cat "$4/build.log" >&2; fail "it does not build"; }
     built=$(cd "$4/build" && find . -name CMakeFiles -prune -o -type f \( -name '*.a' -o -perm -u+x \) \
       -print | sort | tr '\n' ' ')
-    [ "$built" = "./size ./tilemap/map/libtilemap.a " ] || fail "built more than the library and size: $built"
+    [ "$built" = "./size ./tilemap/map/libtilemap.a ./tilemap/reader/libfmp.a " ] ||
+      fail "built more than the libraries and size: $built"
     check_program "$4/build/size" "$5" "$6"
     ;;
   *) fail "usage: see the head of $0" ;;

@@ -1,0 +1,64 @@
+// Whole-file reads with the C library's descriptors, on POSIX and Windows.
+#include "file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace fmp::file {
+
+#if defined(_WIN32)
+constexpr int kOpenFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
+#else
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC;
+#endif
+
+int open_for_reading(const char *path) {
+    return open(path, kOpenFlags);
+}
+
+long long read_all(int fd, unsigned char *to, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        // Windows reads at most an unsigned int at a time.
+        const size_t want = size - got < (1u << 30) ? size - got : (1u << 30);
+        const auto n = read(fd, to + got, static_cast<unsigned>(want));
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        got += size_t(n);
+    }
+    return static_cast<long long>(got);
+}
+
+long long regular_size(int fd) {
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    return static_cast<long long>(info.st_size);
+}
+
+int close_file(int fd) {
+    return close(fd);
+}
+
+int cannot_open(const char *path, int error_number, core::Error &error) {
+    return error.fail(FMP_ERR_OPEN, "cannot open \"%s\": %s", path, std::strerror(error_number));
+}
+
+int no_map_in(const char *path, core::Error &error) {
+    return error.fail(FMP_ERR_READ,
+                      "\"%s\" is no FMP file: it does not begin with \"FORM\", a length and "
+                      "\"FMAP\"",
+                      path);
+}
+
+}  // namespace fmp::file

@@ -1,0 +1,31 @@
+// Reading a map file whole, for the reader and the Allegro module alike.
+// Reading, not mapping, keeps a load safe from a file that another program
+// shortens or rewrites meanwhile: the load sees the bytes that the reads
+// returned, which either pass every check or fail them.  Internal.
+#pragma once
+
+#include <cstddef>
+
+#include "core.h"
+
+namespace fmp::file {
+
+// Opens `path` for reading: read-only, never handed to child processes,
+// binary where the C library has a text mode.  A descriptor, or -1 (errno).
+int open_for_reading(const char *path);
+
+// Reads from `fd` until `size` bytes or the end of the file; the number of
+// bytes read, or -1 on an error (errno).
+long long read_all(int fd, unsigned char *to, size_t size);
+
+// The size of a regular file, or -1 for anything else (a pipe, a device).
+long long regular_size(int fd);
+
+int close_file(int fd);
+
+// The failure for a file that does not open.
+int cannot_open(const char *path, int error_number, core::Error &error);
+// The failure for a file that does not begin like an FMP map.
+int no_map_in(const char *path, core::Error &error);
+
+}  // namespace fmp::file

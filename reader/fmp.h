@@ -1,0 +1,200 @@
+/* fmp.h: FMP tile maps for any renderer, without Allegro.
+ *
+ * Opens a map from a file or from memory into a handle, checks it whole (a
+ * map that opens is safe to read everywhere), and gives its header, block
+ * records, animations, layers and each graphic as 32-bit RGBA, to upload to
+ * SDL2, OpenGL or any other renderer.  Link with -lfmp (pkg-config fmp,
+ * CMake find_package(fmp), target fmp::fmp).
+ *
+ *     fmp_error error;
+ *     fmp_map *map = fmp_open_file("level.fmp", &error);
+ *     if (!map) { fprintf(stderr, "%s\n", error.text); return 1; }
+ *     const fmp_header *h = fmp_get_header(map);
+ *     uint8_t *rgba = malloc(fmp_graphic_bytes(map));
+ *     for (int g = 0; g < h->graphic_count; ++g) {
+ *         fmp_graphic_rgba(map, g, rgba);      // h->block_width x h->block_height
+ *         ... upload rgba as graphic g ...
+ *     }
+ *     // every frame: what cell (x, y) of layer 0 shows now
+ *     int block = fmp_block_at(map, 0, x, y);  // -1 outside the map
+ *     const fmp_block *b = &fmp_get_blocks(map, NULL)[block];
+ *     ... draw graphic b->bg, then b->fg if not 0 ...
+ *     fmp_tick(map);                          // 60 times a second
+ *     fmp_close(map);
+ *
+ * Several maps may be open at once.  The library keeps no state outside its
+ * handles: different handles may be used from different threads at the same
+ * time; one handle from one thread at a time (or from several that only read
+ * it, calling nothing but the fmp_get_ and fmp_graphic_ calls, fmp_cell and
+ * fmp_block_at).
+ */
+#ifndef FMP_H
+#define FMP_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define FMP_LAYERS 8 /* layers: 0 is "BODY", 1 to 7 are "LYR1" to "LYR7" */
+
+/* Why an open failed: the same numbers and texts as the Allegro module's
+ * maperror and MapErrorText for the same map. */
+#define FMP_ERR_NONE 0
+#define FMP_ERR_OUTOFMEM 1 /* memory ran out */
+#define FMP_ERR_READ 2     /* unreadable, not FMP, cut short, malformed or beyond a limit */
+#define FMP_ERR_OPEN 3     /* the file does not open */
+#define FMP_ERR_VERSION 7  /* header version above 1 or map type above 3 */
+
+typedef struct fmp_error {
+    int code;       /* FMP_ERR_*; FMP_ERR_NONE after a success */
+    char text[512]; /* a sentence: what is wrong and where; "" after a success */
+} fmp_error;
+
+/* An open map.  Opaque: read it through the calls below. */
+typedef struct fmp_map fmp_map;
+
+/* The map's header ("MPHD"): its geometry and counts. */
+typedef struct fmp_header {
+    int map_type;      /* 0 to 3: how the file stores cells (the cells read the same) */
+    int little_endian; /* 1: the file's numbers are little-endian */
+    int width, height; /* in cells, 0 to 32767 */
+    int block_width;   /* in pixels, 1 to 32767: the size of every graphic */
+    int block_height;  /* in pixels, 1 to 32767 */
+    int depth;         /* bits a pixel of the file's graphics: 8, 15, 16, 24 or 32
+                        * (graphics of any other depth read as opaque black) */
+    int block_count;   /* block records */
+    int graphic_count; /* graphics */
+    int gap_x, gap_y;  /* pitch from cell to cell in pixels (the block size in
+                        * maps whose header has no gaps) */
+    int stagger_x;     /* how far odd rows are shifted right, in pixels; with */
+    int stagger_y;     /* stagger_y, 0 and 0 on a plain map */
+    int click_mask;    /* graphic that tells a staggered map's cells apart; 0, or a
+                        * number naming no graphic: none */
+} fmp_header;
+
+/* The flag bits of fmp_block.flags. */
+#define FMP_FLAG0 0x01 /* bits 0 to 3: the map's own meaning (often "solid") */
+#define FMP_FLAG1 0x02
+#define FMP_FLAG2 0x04
+#define FMP_FLAG3 0x08
+#define FMP_SEE_THROUGH 0x10 /* the background is drawn masked over what lies behind */
+#define FMP_STACK_NEXT 0x20  /* row drawing stacks the next record's graphics on this one */
+#define FMP_LEFT_HALF 0x40   /* row drawing draws the left half of each graphic */
+#define FMP_RIGHT_HALF 0x80  /* row drawing draws the right half, at the cell's left edge */
+
+/* One block record ("BKDT"), what a cell shows. */
+typedef struct fmp_block {
+    int32_t bg;           /* background graphic, 0 to graphic_count - 1 (0 on a map
+                           * without graphics); graphic 0 is the empty block */
+    int32_t fg, fg2, fg3; /* foreground graphics drawn over it, bottom to top; 0: none */
+    int32_t user1, user2; /* the map's own values */
+    uint16_t user3, user4;
+    uint8_t user5, user6, user7;
+    uint8_t flags; /* FMP_FLAG0 ... FMP_RIGHT_HALF */
+} fmp_block;
+
+/* Animation types (fmp_anim.type), with the phases that stepping sets. */
+#define FMP_ANIM_NONE 0               /* does not animate (nor does an unknown type) */
+#define FMP_ANIM_LOOP_FWD 1           /* start .. end-1, then again from start */
+#define FMP_ANIM_LOOP_BACK 2          /* end-1 .. start, then again from end-1 */
+#define FMP_ANIM_ONCE 3               /* start .. end-1 once, then back on start, done */
+#define FMP_ANIM_ONCE_HOLD 4          /* start .. end-1 once, stays on end-1 */
+#define FMP_ANIM_BOUNCE_FWD 5         /* ping-pong from start, outbound */
+#define FMP_ANIM_BOUNCE_BACK 6        /* ping-pong from end-1, outbound */
+#define FMP_ANIM_BOUNCE_BACK_RETURN 7 /* return phase of FMP_ANIM_BOUNCE_BACK */
+#define FMP_ANIM_BOUNCE_FWD_RETURN 8  /* return phase of FMP_ANIM_BOUNCE_FWD */
+#define FMP_ANIM_ONCE_DONE 9          /* a finished FMP_ANIM_ONCE: stays on start */
+
+/* One animation ("ANDT").  It shows block sequence[cur]. */
+typedef struct fmp_anim {
+    int8_t type;    /* FMP_ANIM_* */
+    uint8_t delay;  /* a step every delay + 1 ticks (every tick above 128) */
+    int8_t counter; /* ticks left before the next step */
+    uint8_t user;   /* the map's own value */
+    int32_t cur;    /* the position shown now, in the sequence */
+    int32_t start;  /* first position, in the sequence */
+    int32_t end;    /* one past the last position */
+} fmp_anim;
+
+/* ---- Opening and closing ---------------------------------------------- */
+
+/* Opens the FMP map in file `path` (read whole; a file changed meanwhile
+ * gives the map as read or a failure).  Returns the handle, or NULL with
+ * the reason in *error (which may be NULL). */
+fmp_map *fmp_open_file(const char *path, fmp_error *error);
+
+/* Opens an FMP map from `size` bytes at `data`, which the handle copies:
+ * the caller may free them at once.  Bytes past the form's length are
+ * ignored.  Returns the handle, or NULL with the reason in *error. */
+fmp_map *fmp_open_memory(const void *data, size_t size, fmp_error *error);
+
+/* Frees the map and everything read from it.  NULL is ignored. */
+void fmp_close(fmp_map *map);
+
+/* ---- What the map holds ------------------------------------------------ */
+
+/* The header. */
+const fmp_header *fmp_get_header(const fmp_map *map);
+
+/* The palette ("CMAP"): 256 colours of red, green and blue, a byte each, or
+ * NULL when the map has none (only maps deeper than 8 bits may lack it). */
+const uint8_t *fmp_get_palette(const fmp_map *map);
+
+/* The block records; their number in *count (if not NULL). */
+const fmp_block *fmp_get_blocks(const fmp_map *map, int *count);
+
+/* The animations; their number in *count.  A cell -k (k from 1) shows
+ * animation count - k, the last one for -1. */
+const fmp_anim *fmp_get_anims(const fmp_map *map, int *count);
+
+/* The animation sequence: block record numbers; their number in *count. */
+const int32_t *fmp_get_sequence(const fmp_map *map, int *count);
+
+/* Layer `layer` (0 to FMP_LAYERS - 1): width x height cells row by row, or
+ * NULL when the map lacks it.  A cell 0 or more is a block record, a cell
+ * below 0 an animation (see fmp_get_anims). */
+const int16_t *fmp_get_layer(const fmp_map *map, int layer);
+
+/* The text of the "NOVC" chunk ("" without one). */
+const char *fmp_get_text(const fmp_map *map);
+
+/* The cell at column x, row y of `layer`, or 0 outside the layer or the
+ * map, or on a missing layer. */
+int fmp_cell(const fmp_map *map, int layer, int x, int y);
+
+/* The block record that cell (x, y) of `layer` shows now: the cell's block,
+ * or its animation's current block.  -1 outside the layer or the map, or
+ * on a missing layer. */
+int fmp_block_at(const fmp_map *map, int layer, int x, int y);
+
+/* ---- Animation ------------------------------------------------------------ */
+
+/* Moves every animation on by one tick (maps are made for 60 a second). */
+void fmp_tick(fmp_map *map);
+
+/* Puts every animation back where it starts, as the map was opened. */
+void fmp_reset_anims(fmp_map *map);
+
+/* ---- Graphics ---------------------------------------------------------- */
+
+/* Bytes of one graphic as RGBA: block_width x block_height x 4. */
+size_t fmp_graphic_bytes(const fmp_map *map);
+
+/* Writes graphic `graphic` (0 to graphic_count - 1) to `rgba` as
+ * fmp_graphic_bytes(map) bytes: rows from the top, each pixel red, green,
+ * blue, alpha.  Alpha is 255, or 0 (with red, green and blue 0) for the
+ * map's transparent pixels: palette index 0 of an 8-bit map, and any pixel
+ * of the colour 255, 0, 255 (also from the palette), as the Allegro module
+ * draws them on a true-colour screen.  15- and 16-bit components are
+ * widened by repeating their top bits (31 gives 255).  Returns 0, or -1
+ * for a graphic the map lacks (nothing is written). */
+int fmp_graphic_rgba(const fmp_map *map, int graphic, uint8_t *rgba);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* FMP_H */

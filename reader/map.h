@@ -1,0 +1,34 @@
+// What a reader handle holds: a map decoded and checked whole.  Internal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core.h"
+#include "fmp.h"
+
+struct fmp_map {
+    // The form as read or given; `graphics` points into it.
+    std::unique_ptr<unsigned char[]> bytes;
+    size_t size = 0;
+
+    fmp::core::Header header;    // the last header, as the decoders read it
+    fmp_header public_header{};  // the same, as fmp_get_header gives it
+    uint8_t palette[fmp::layout::kPaletteSize] = {};
+    bool has_palette = false;
+    std::vector<fmp_block> blocks;
+    std::vector<int32_t> sequence;
+    std::vector<fmp_anim> anims;  // the terminator first, as in the file
+    std::array<std::vector<int16_t>, FMP_LAYERS> layers;
+    std::array<bool, FMP_LAYERS> has_layer{};
+    // header.graphics graphics of header.block_width x header.block_height
+    // pixels at header.depth bits, every byte of them present.
+    const unsigned char *graphics = nullptr;
+    char text[70] = "";  // "NOVC", as the module keeps it
+
+    // Animations that cells can name: all but the terminator.
+    int animation_count() const { return anims.empty() ? 0 : int(anims.size()) - 1; }
+    void reset_anims() { fmp::core::init_anims(anims.data(), anims.data() + anims.size()); }
+};
