@@ -2,7 +2,8 @@
 // type, graphics depth, byte order and animation type, staggered maps,
 // packed files and layer files, each in the form its target reads.
 //
-//   fuzz_seeds DIR     makes DIR/decode, DIR/load, DIR/layerfile, DIR/use, DIR/calls
+//   fuzz_seeds DIR     makes DIR/decode, DIR/load, DIR/layerfile, DIR/use, DIR/calls,
+//                      DIR/reader
 #include <allegro.h>
 
 #include <algorithm>
@@ -122,7 +123,7 @@ int main(int argc, char **argv) try {
     }
     if (install_allegro(SYSTEM_NONE, &errno, nullptr) != 0) throw std::runtime_error("no Allegro");
     const fs::path dir = argv[1];
-    for (const char *target : {"decode", "load", "layerfile", "use", "calls"})
+    for (const char *target : {"decode", "load", "layerfile", "use", "calls", "reader"})
         fs::create_directories(dir / target);
 
     const std::vector<fmp::Bytes> maps = sample_maps();
@@ -130,6 +131,7 @@ int main(int argc, char **argv) try {
         const std::string name = "map" + std::to_string(i);
         write(dir / "decode", name, maps[i]);
         write(dir / "load", name, maps[i]);
+        write(dir / "reader", name, maps[i]);
         fmp::Bytes steered;
         for (int b = 0; b < 256; ++b) steered.push_back(uint8_t(i * 29 + b * 41));
         steered.insert(steered.end(), maps[i].begin(), maps[i].end());

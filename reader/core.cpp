@@ -391,6 +391,14 @@ bool begins_a_map(const unsigned char *head) {
     return tag_is(head, kFormTag) && tag_is(head + kFormTypeAt, kFormType);
 }
 
+bool read_by_header(const unsigned char *chunk) {
+    for (const ChunkKind kind : {kBlockChunk, kAnimChunk, kGraphics8Chunk, kGraphicsChunk})
+        if (tag_is(chunk, kChunkTags[kind])) return true;
+    for (const char *layer : kLayerTags)
+        if (tag_is(chunk, layer)) return true;
+    return false;
+}
+
 int ends_before_header(long long got, long long offset, Error &error) {
     if (got <= 0)
         return error.fail(FMP_ERR_READ,

@@ -292,18 +292,29 @@ class MemoryChunks {
     Error &error_;
 };
 
+// Whether a chunk is read by the header's numbers: the block records,
+// animations, graphics and layers.
+bool read_by_header(const unsigned char *chunk);
+
 // Hands each chunk of a form (`total` bytes, the container header included)
 // to decode(chunk), which returns 0 or -1 after failing, with the chunk
-// named in the error's texts meanwhile.  Returns 0 when every chunk decoded.
+// named in the error's texts meanwhile.  A chunk read by the header's
+// numbers before any header fails: the numbers would be a previous map's
+// (or none).  Returns 0 when every chunk decoded.
 template <class Chunks, class Decode>
 int chunk_loop(Chunks &chunks, long long total, Error &error, Decode &&decode) {
     constexpr long long kFormHeader = layout::kFormHeaderSize;
     constexpr long long kChunkHeader = layout::kChunkHeaderSize;
     long long offset = kFormHeader;
+    bool header = false;
     for (long long remaining = total - kFormHeader; remaining > 0;) {
         const unsigned char *chunk = chunks.next(offset);
         if (!chunk) return -1;
         error.set_chunk(chunk, offset);
+        if (!header && read_by_header(chunk))
+            return error.fail(FMP_ERR_READ, "the chunk comes before the map's header (\"%s\")",
+                              layout::kChunkTags[layout::kHeaderChunk]);
+        header = header || tag_is(chunk, layout::kChunkTags[layout::kHeaderChunk]);
         const int result = decode(chunk);
         error.set_chunk(nullptr, -1);
         const long long length =

@@ -284,7 +284,10 @@ const int32_t *fmp_get_sequence(const fmp_map *map, int *count) {
 
 const int16_t *fmp_get_layer(const fmp_map *map, int layer) {
     if (layer < 0 || layer >= FMP_LAYERS || !map->has_layer[size_t(layer)]) return nullptr;
-    return map->layers[size_t(layer)].data();
+    // A layer of a map 0 cells wide is there, with no cells.
+    static constexpr int16_t kNoCells = 0;
+    const auto &cells = map->layers[size_t(layer)];
+    return cells.empty() ? &kNoCells : cells.data();
 }
 
 const char *fmp_get_text(const fmp_map *map) {

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fmp.h"
 #include "fmpwriter.h"
 #include "harness/allegro.h"
 #include "harness/files.h"
@@ -394,6 +395,30 @@ TEST_F(ContainerTest, AFileRewrittenDuringLoadsNeverCrashesThem) {
     waitpid(writer, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
     std::printf("%d complete loads, %d failed\n", complete, failed);
+}
+
+// A chunk read by the header's numbers with no header before it would be
+// read by the previous map's numbers: the load fails instead, as the
+// reader's does.
+TEST_F(ContainerTest, ChunksBeforeTheHeaderAreRefused) {
+    const Bytes sound = SampleMap().build();
+    std::vector<fmp::Chunk> chunks = SampleMap().chunks();
+    ASSERT_EQ(chunks[0].tag, "MPHD");
+    std::swap(chunks[0], chunks[2]);  // BKDT first
+    ASSERT_EQ(chunks[0].tag, "BKDT");
+    const Bytes bytes = fmp::form(chunks);
+    for (const bool file : {false, true}) {
+        ASSERT_EQ(MapDecode(sound.data()), 0) << MapErrorText();
+        EXPECT_EQ(file ? LoadFile(MapLoad, bytes) : MapDecode(bytes.data()), -1);
+        EXPECT_EQ(maperror, MAPERR_READ);
+        EXPECT_STREQ(MapErrorText(),
+                     "the map data is malformed or cut short (chunk \"BKDT\" at byte 12): the "
+                     "chunk comes before the map's header (\"MPHD\")");
+        EXPECT_EQ(mapblockstrpt, nullptr);
+        fmp_error error;
+        EXPECT_EQ(fmp_open_memory(bytes.data(), bytes.size(), &error), nullptr);
+        EXPECT_STREQ(error.text, MapErrorText());
+    }
 }
 
 TEST_F(ContainerTest, BytesAfterTheFormAreIgnored) {
