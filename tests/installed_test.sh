@@ -10,6 +10,13 @@
 #       with the flags of `pkg-config --cflags --libs tilemap` or with
 #       find_package(tilemap), then checks that it reads MAP's size as
 #       maptool info does and names why a missing file does not load.
+#   installed_test.sh reader-pkg-config PREFIX CC WORK MAP MAPTOOL
+#   installed_test.sh reader-cmake PREFIX CC WORK MAP MAPTOOL
+#       the same with tests/installed_reader/size.c and the reader (fmp),
+#       whose flags must name no Allegro.
+#   installed_test.sh reader-alone CC CXX WORK MAP MAPTOOL
+#       builds and installs the reader on its own (cmake -S reader) with
+#       Allegro out of pkg-config's reach, then size.c against it.
 #   installed_test.sh build-viewer PREFIX CC WORK
 #       builds examples/viewer in WORK against PREFIX.
 #   installed_test.sh build-example NAME PREFIX CC WORK
@@ -59,7 +66,7 @@ case "${1:-}" in
   install)
     fresh_dir "$3"
     cmake --install "$2" --prefix "$3"
-    for f in include/tilemap.h share/doc/tilemap/LICENSE bin/maptool; do
+    for f in include/tilemap.h include/fmp.h share/doc/tilemap/LICENSE bin/maptool; do
       [ -f "$3/$f" ] || fail "$f is not installed"
     done
     cmp "$source_dir/LICENSE" "$3/share/doc/tilemap/LICENSE" || fail "the installed licence differs"
@@ -81,6 +88,42 @@ case "${1:-}" in
     fresh_dir "$4"
     build_project "$here/installed" "$4/build" "$2" "$3"
     check_program "$4/build/size" "$5" "$6"
+    ;;
+  reader-pkg-config)
+    fresh_dir "$4"
+    pc=$(find "$2" -name fmp.pc | head -1)
+    [ -n "$pc" ] || fail "no fmp.pc under $2"
+    flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags --libs fmp) ||
+      fail "pkg-config does not know fmp"
+    echo "pkg-config --cflags --libs fmp: $flags"
+    case "$flags" in *alleg*) fail "the reader's flags name Allegro: $flags" ;; esac
+    # shellcheck disable=SC2086
+    "$3" -std=c11 -Wall -Wextra -Werror "$here/installed_reader/size.c" -o "$4/size" $flags ||
+      fail "the reader's size.c does not build with pkg-config's flags"
+    check_program "$4/size" "$5" "$6"
+    ;;
+  reader-cmake)
+    fresh_dir "$4"
+    build_project "$here/installed_reader" "$4/build" "$2" "$3"
+    check_program "$4/build/size" "$5" "$6"
+    ;;
+  reader-alone)
+    fresh_dir "$4"
+    mkdir "$4/pkgconfig"
+    PKG_CONFIG_LIBDIR="$4/pkgconfig" PKG_CONFIG_PATH="" \
+      cmake -S "$source_dir/reader" -B "$4/build" -DCMAKE_C_COMPILER="$2" \
+      -DCMAKE_CXX_COMPILER="$3" >"$4/build.log" 2>&1 ||
+      { cat "$4/build.log" >&2; fail "the reader alone does not configure"; }
+    cmake --build "$4/build" >>"$4/build.log" 2>&1 ||
+      { cat "$4/build.log" >&2; fail "the reader alone does not build"; }
+    cmake --install "$4/build" --prefix "$4/prefix" >>"$4/build.log" 2>&1 ||
+      { cat "$4/build.log" >&2; fail "the reader alone does not install"; }
+    flags=$(PKG_CONFIG_LIBDIR="$4/prefix/lib/pkgconfig:$(find "$4/prefix" -name fmp.pc -printf '%h')" \
+      pkg-config --cflags --libs fmp) || fail "pkg-config does not find the lone reader"
+    # shellcheck disable=SC2086
+    "$2" -std=c11 -Wall -Wextra -Werror "$here/installed_reader/size.c" -o "$4/size" $flags ||
+      fail "size.c does not build against the lone reader"
+    check_program "$4/size" "$5" "$6"
     ;;
   build-viewer)
     fresh_dir "$4"
