@@ -1,7 +1,8 @@
 // Loading large maps from a file, beside reading the same file into memory
-// and copying it once; load time at two map sizes a factor 4 apart; and the
-// conversion cost per pixel for every source depth on a 32-bit and a 16-bit
-// screen.
+// and copying it once; opening them with the reader and getting every
+// graphic as RGBA, beside the same reference; load time at two map sizes a
+// factor 4 apart; and the conversion cost per pixel for every source depth
+// on a 32-bit and a 16-bit screen.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "allegro_headless.h"
+#include "fmp.h"
 #include "fmpwriter.h"
 #include "ratio_reporter.h"
 #include "tilemap.h"
@@ -124,6 +126,24 @@ void load(const MapFile &file) {
     MapFreeMem();
 }
 
+// The reader: the map opened, and every graphic converted to RGBA into one
+// graphic's buffer, as a program uploading them one by one does.
+void open_with_rgba(const MapFile &file, std::vector<uint8_t> &rgba) {
+    fmp_error error;
+    fmp_map *map = fmp_open_file(file.path(), &error);
+    if (!map) {
+        std::fprintf(stderr, "cannot open %s: %s\n", file.path(), error.text);
+        std::exit(1);
+    }
+    rgba.resize(fmp_graphic_bytes(map));
+    for (int g = 0; g < fmp_get_header(map)->graphic_count; ++g) {
+        fmp_graphic_rgba(map, g, rgba.data());
+        benchmark::DoNotOptimize(rgba.data());
+        benchmark::ClobberMemory();
+    }
+    fmp_close(map);
+}
+
 void ReadAndCopy(benchmark::State &state) {
     const MapFile &file = large(int(state.range(0)));
     for (auto _ : state) read_and_copy(file);
@@ -131,6 +151,11 @@ void ReadAndCopy(benchmark::State &state) {
 void Load(benchmark::State &state) {
     const MapFile &file = large(int(state.range(0)));
     for (auto _ : state) load(file);
+}
+void OpenRgba(benchmark::State &state) {
+    const MapFile &file = large(int(state.range(0)));
+    std::vector<uint8_t> rgba;
+    for (auto _ : state) open_with_rgba(file, rgba);
 }
 void LoadQuarter(benchmark::State &state) {
     const MapFile &file = small(int(state.range(0)));
@@ -185,6 +210,7 @@ void Convert(benchmark::State &state) {
 
 BENCHMARK(ReadAndCopy)->ArgName("type")->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Load)->ArgName("type")->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenRgba)->ArgName("type")->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadQuarter)->ArgName("type")->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Growth)->ArgName("type")->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Convert)
@@ -201,6 +227,8 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios({{"Load/type:2", "ReadAndCopy/type:2", 4},
                            {"Load/type:3", "ReadAndCopy/type:3", 4},
+                           {"OpenRgba/type:2", "ReadAndCopy/type:2", 3},
+                           {"OpenRgba/type:3", "ReadAndCopy/type:3", 3},
                            {"Load/type:2", "LoadQuarter/type:2"},
                            {"Load/type:3", "LoadQuarter/type:3"}});
     reporter.print_counters(
