@@ -16,82 +16,16 @@
 
 #include "allegro_headless.h"
 #include "fmp.h"
+#include "large_map.h"
 #include "fmpwriter.h"
 #include "ratio_reporter.h"
 #include "tilemap.h"
 
 namespace {
 
-constexpr int kBlock = 32;
-
-// `count` graphics of 32 x 32 pixels at `depth`, each with a few pixels of
-// the mask colour.
-fmp::Bytes graphics_body(int depth, int count) {
-    if (depth == 8) {
-        std::vector<std::vector<uint8_t>> indices(static_cast<size_t>(count));
-        for (int g = 0; g < count; ++g)
-            for (int i = 0; i < kBlock * kBlock; ++i) indices[size_t(g)].push_back(uint8_t(g + i));
-        return fmp::graphics8(indices);
-    }
-    std::vector<std::vector<fmp::Rgb>> pictures(static_cast<size_t>(count));
-    for (int g = 0; g < count; ++g)
-        for (int i = 0; i < kBlock * kBlock; ++i)
-            pictures[size_t(g)].push_back(
-                i % 11 == 0 ? fmp::Rgb{255, 0, 255}
-                            : fmp::Rgb{uint8_t(g), uint8_t(i * 3), uint8_t(i >> 2)});
-    return fmp::graphics(depth, pictures);
-}
-
-// A map of `side` x `side` cells in 8 layers and `graphics` graphics of
-// 32 x 32 pixels, one block record per graphic.  The cells mix stretches of
-// one block (floors, sky) with varied ones, so that the run encodings find
-// repeats, copies and literals.
-fmp::Map make_map(int side, int graphics, int map_type, int depth) {
-    fmp::Map m;
-    m.header.map_type = map_type;
-    m.header.width = m.header.height = side;
-    m.header.block_width = m.header.block_height = kBlock;
-    m.header.depth = depth;
-    if (depth == 8) {
-        for (int i = 0; i < 256; ++i)
-            m.palette.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i * 5)});
-    }
-    for (int g = 0; g < graphics; ++g) {
-        fmp::Block block;
-        block.bg = g;
-        block.fg = g % 3 == 0 ? (g + 1) % graphics : 0;
-        m.blocks.push_back(block);
-    }
-    m.gfx = graphics_body(depth, graphics);
-    for (int layer = 0; layer < 8; ++layer)
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                const bool plain = (x / 16 + y / 4 + layer) % 3 == 0;
-                m.layers[layer].push_back(plain ? layer : (x * 7 + y * 13 + layer) % graphics);
-            }
-    return m;
-}
-
-// A map file written once per process, removed at exit.
-class MapFile {
-  public:
-    MapFile(const std::string &tag, const fmp::Bytes &bytes)
-        : path_(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                "/load_bench_" + std::to_string(getpid()) + "_" + tag + ".fmp"),
-          size_(bytes.size()) {
-        if (!fmp::write_file(path_, bytes)) {
-            std::fprintf(stderr, "cannot write %s\n", path_.c_str());
-            std::exit(1);
-        }
-    }
-    ~MapFile() { std::remove(path_.c_str()); }
-    const char *path() const { return path_.c_str(); }
-    size_t size() const { return size_; }
-
-  private:
-    std::string path_;
-    size_t size_;
-};
+using bench::kBlock;
+using bench::make_map;
+using bench::MapFile;
 
 // Large maps: 256 x 256 cells, 2048 graphics; the small one a quarter of
 // both.

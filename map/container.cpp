@@ -205,6 +205,7 @@ class PlainFile {
         std::free(state.file.data);
         state.file.data = static_cast<unsigned char *>(std::malloc(size));
         state.file.capacity = state.file.data ? size : 0;
+        if (state.file.data) fmp::file::advise_huge_pages(state.file.data, size);
         return state.file.data != nullptr;
     }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "clones.h"
+#include "file.h"
 #include "internal.h"
 
 using namespace tilemap;
@@ -486,6 +487,7 @@ int MapRelocate(void) {
                                 "8-bit graphics without a palette cannot be shown at %d bits", to);
     const size_t size = size_t(pixels) * bytes_per_pixel(to);
     Owned<unsigned char> converted(allocate<unsigned char>(size));
+    if (converted) fmp::file::advise_huge_pages(converted.get(), size);
     if (!converted)
         return release_and_fail(MAPERR_OUTOFMEM, "no memory for %zu bytes of converted graphics",
                                 size);

@@ -9,8 +9,10 @@
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
+#include <cstdint>
 
 namespace fmp::file {
 
@@ -48,6 +50,17 @@ long long regular_size(int fd) {
 
 int close_file(int fd) {
     return close(fd);
+}
+
+void advise_huge_pages(void *data, size_t size) {
+#if defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data, (void)size;
+#endif
 }
 
 int cannot_open(const char *path, int error_number, core::Error &error) {

@@ -23,6 +23,13 @@ long long regular_size(int fd);
 
 int close_file(int fd);
 
+// Asks the system to back the whole 2 MiB pages inside [data, data + size)
+// with huge pages when they are first touched, where it offers that (Linux's
+// transparent huge pages).  A load touches its large buffers once, page by
+// page: a few large pages fault far less than thousands of small ones.
+// Elsewhere, or for a small buffer, nothing happens.
+void advise_huge_pages(void *data, size_t size);
+
 // The failure for a file that does not open.
 int cannot_open(const char *path, int error_number, core::Error &error);
 // The failure for a file that does not begin like an FMP map.

@@ -151,6 +151,7 @@ int decode(fmp_map &map, Bound bound, Error &error, const char *name) {
 bool take_bytes(fmp_map &map, size_t size) {
     map.bytes.reset(new (std::nothrow) unsigned char[std::max<size_t>(size, 1)]);
     map.size = map.bytes ? size : 0;
+    if (map.bytes) fmp::file::advise_huge_pages(map.bytes.get(), size);
     return map.bytes != nullptr;
 }
 
