@@ -1,6 +1,7 @@
 // Conversion of the block graphics to the screen's depth, and the block
 // bitmaps made from them.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -356,7 +357,30 @@ int check_graphics() {
     return 0;
 }
 
-BITMAP *make_bitmap(bool video) {
+// One memory bitmap for `count` graphics, one below the other, whose parts
+// become the block bitmaps: one allocation instead of one a graphic, in
+// large pages where the system offers them, is what makes a program's first
+// load fast (fresh memory faults page by page).  Null when it cannot be had;
+// the graphics then get a bitmap each.
+BITMAP *make_sheet(int count) {
+    const int64_t height = int64_t(mapblockheight) * count;
+    if (count < 2 || height > INT_MAX / 2) return nullptr;
+    BITMAP *sheet = create_bitmap_ex(mapdepth, mapblockwidth, int(height));
+    if (sheet && is_memory_bitmap(sheet) && !is_sub_bitmap(sheet))
+        fmp::file::advise_huge_pages(sheet->line[0], size_t(height) * size_t(mapblockwidth) *
+                                                         size_t(bytes_per_pixel(mapdepth)));
+    return sheet;
+}
+
+// The bitmap of graphic `g`: its part of the sheet, a video bitmap when
+// asked for and to be had, or a memory bitmap of its own.
+BITMAP *make_bitmap(int g, bool video) {
+    if (BITMAP *sheet = state.extents.sheet) {
+        BITMAP *part =
+            create_sub_bitmap(sheet, 0, g * mapblockheight, mapblockwidth, mapblockheight);
+        if (part) ++mapblocksinsysmem;
+        return part;
+    }
     // Without a graphics driver there is no video memory to ask for.
     if (video && gfx_driver) {
         if (BITMAP *bmp = create_video_bitmap(mapblockwidth, mapblockheight)) {
@@ -439,9 +463,10 @@ int make_bitmaps() {
     abmTiles = static_cast<BITMAP **>(std::calloc(size_t(count) + 2, sizeof(BITMAP *)));
     if (!abmTiles)
         return release_and_fail(MAPERR_OUTOFMEM, "no memory for the table of %d bitmaps", count);
+    if (mapgfxinbitmaps != 1) state.extents.sheet = make_sheet(count);
     const unsigned char *src = mapblockgfxpt;
     for (int g = 0; g < count; ++g) {
-        BITMAP *bmp = make_bitmap(mapgfxinbitmaps == 1 && !kept_out[size_t(g)]);
+        BITMAP *bmp = make_bitmap(g, mapgfxinbitmaps == 1 && !kept_out[size_t(g)]);
         if (!bmp)
             return release_and_fail(MAPERR_BITMAP, "graphic %d of %d x %d pixels", g, mapblockwidth,
                                     mapblockheight);

@@ -26,6 +26,10 @@ struct Extents {
     // The graphics chunk's pixels where the chunk loop lent them (see
     // LendGraphics), in place of a copy in mapblockgfxpt.
     const unsigned char *lent_gfx = nullptr;
+    // The memory bitmap that the block bitmaps of a map in memory bitmaps
+    // are sub-bitmaps of, one graphic below the other; null when each has
+    // its own (video bitmaps).  Destroyed after them.
+    BITMAP *sheet = nullptr;
     // MapRelocate2 finished: every check of a load passed, the block records
     // point at the bitmaps of abmTiles, and lookups and drawing may trust the
     // cells.  Until then a map is being assembled chunk by chunk, its records
@@ -44,7 +48,8 @@ struct FileBuffer {
 // the one instance `state`.  Its invariants:
 //  - `extents` describes the buffers behind the public map globals and is
 //    reset with them (release_map).  While `extents.loaded` holds, the map
-//    passed check_map, abmTiles holds mapnumblockgfx bitmaps and a null,
+//    passed check_map, abmTiles holds mapnumblockgfx bitmaps and a null
+//    (sub-bitmaps of `extents.sheet` when that is set),
 //    every record's graphics are those bitmaps (fg, fg2, fg3 may be null),
 //    every layer has mapwidth x mapheight cells naming records or
 //    animations, every animation shows sequence entries naming records,

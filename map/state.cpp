@@ -127,6 +127,7 @@ void tilemap::release_map() {
         for (BITMAP **slot = abmTiles; *slot; ++slot) destroy_bitmap(*slot);
         release(abmTiles);
     }
+    if (state.extents.sheet) destroy_bitmap(state.extents.sheet);
     mapnovctext[0] = '\0';
     mapblocksinvidmem = 0;
     mapblocksinsysmem = 0;

@@ -1228,15 +1228,15 @@ struct MissingCase {
     friend void PrintTo(const MissingCase &c, std::ostream *os) { *os << c.name; }
 };
 
-// Loaded in this order: the map (2 block bitmaps), buffer and frame, the
-// sheet (cut into 5 frames, then destroyed at once; a narrow one is
-// destroyed uncut), the cube's picture.  A failure releases everything
-// made before it.
+// Loaded in this order: the map (2 block bitmaps, parts of one bitmap
+// that goes after them), buffer and frame, the sheet (cut into 5 frames,
+// then destroyed at once; a narrow one is destroyed uncut), the cube's
+// picture.  A failure releases everything made before it.
 const std::vector<MissingCase> kMissingCases = {
     {"map", "test.FMP", false, 0},
-    {"player_sheet", "tavrin.bmp", false, kMapGraphics + 2},
-    {"narrow_player_sheet", "tavrin.bmp", true, kMapGraphics + 2 + 1},
-    {"cube_picture", "ice_cube.bmp", false, kMapGraphics + 2 + 1 + 5},
+    {"player_sheet", "tavrin.bmp", false, kMapGraphics + 1 + 2},
+    {"narrow_player_sheet", "tavrin.bmp", true, kMapGraphics + 1 + 2 + 1},
+    {"cube_picture", "ice_cube.bmp", false, kMapGraphics + 1 + 2 + 1 + 5},
 };
 
 class MissingFileTest : public StartupTest, public ::testing::WithParamInterface<MissingCase> {};
@@ -1268,7 +1268,8 @@ TEST_F(StartupTest, ReleaseDestroysEachBitmapOnceAndASecondReleaseNothing) {
 
     destroyed_bitmaps.clear();
     release_game_data();
-    EXPECT_EQ(destroyed_bitmaps.size(), held.size());
+    // Besides those, the one bitmap that the block bitmaps are parts of.
+    EXPECT_EQ(destroyed_bitmaps.size(), held.size() + 1);
     for (size_t i = 0; i < held.size(); ++i)
         EXPECT_EQ(TimesDestroyed(held[i]), 1u) << "bitmap " << i;
     ExpectNothingHeld();
