@@ -251,7 +251,9 @@ extern short **mapmaparraypt[MAP_LAYERS]; /* row tables of the layers (MapGenera
 extern short *mappt;       /* the current layer: layer 0 after a load, null when the map
                             * has no layer 0 ("BODY") until MapChangeLayer */
 extern short **maparraypt; /* row table of the current layer, or null */
-extern BITMAP **abmTiles;  /* mapnumblockgfx block bitmaps, then null */
+extern BITMAP **abmTiles;  /* mapnumblockgfx block bitmaps, then null; memory
+                            * bitmaps are sub-bitmaps of one bitmap that the
+                            * module holds (do not destroy them yourself) */
 extern char mapnovctext[MAP_NOVC_TEXT_SIZE]; /* "NOVC": graphics kept out of video memory */
 
 /* Load bookkeeping. */
@@ -578,9 +580,11 @@ int MapRelocate(void);
  * holds Allegro colour values (makecol's) a graphic after the other, row by
  * row: at 8 bits a byte, at 15 and 16 bits 2 bytes in the machine's order,
  * at 24 bits 3 bytes high first, at 32 bits a zero byte and then 3 bytes
- * high first.  It checks the map as MapRelocate does, and the graphics'
- * size; on failure it sets maperror and releases the map.  On a loaded map
- * it is refused as MapRelocate is. */
+ * high first.  Memory bitmaps are made as parts of one bitmap, one graphic
+ * below the other (one allocation, faster to fill and to free), or one each
+ * when that bitmap cannot be had.  It checks the map as MapRelocate does,
+ * and the graphics' size; on failure it sets maperror and releases the map.
+ * On a loaded map it is refused as MapRelocate is. */
 int MapRelocate2(void);
 
 /* Fill mapcmap6bit from 768 bytes of 8-bit red, green, blue (each shifted
