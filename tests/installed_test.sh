@@ -19,8 +19,9 @@
 #       Allegro out of pkg-config's reach, then size.c against it.
 #   installed_test.sh build-viewer PREFIX CC WORK
 #       builds examples/viewer in WORK against PREFIX.
-#   installed_test.sh build-example NAME PREFIX CC WORK
-#       builds examples/NAME in WORK against PREFIX; it makes the program NAME.
+#   installed_test.sh build-example NAME PREFIX CC WORK [PROGRAM]
+#       builds examples/NAME in WORK against PREFIX; it makes the program
+#       PROGRAM (default NAME).
 #   installed_test.sh subdirectory CC CXX WORK MAP MAPTOOL
 #       builds size.c in WORK with this source tree under add_subdirectory,
 #       with GoogleTest, Google Benchmark and loadpng out of reach, and checks
@@ -133,7 +134,8 @@ case "${1:-}" in
   build-example)
     fresh_dir "$5"
     build_project "$source_dir/examples/$2" "$5" "$3" "$4"
-    [ -x "$5/$2" ] || fail "no $2 in $5"
+    program=${6:-$2}
+    [ -x "$5/$program" ] || fail "no $program in $5"
     ;;
   subdirectory)
     fresh_dir "$4"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The game, the viewer and maptool under Valgrind's memcheck: no invalid access and no
+# The game, the viewers and maptool under Valgrind's memcheck: no invalid access and no
 # leaked block (definitely, indirectly or possibly lost).  Suppressions come
 # only from valgrind.supp beside this script.
 #
@@ -9,6 +9,10 @@
 #   valgrind_test.sh viewer VIEWER ASSET_DIR
 #       looks at the showcase map (scroll, pause, rows, layers) and ends
 #       with Escape; the status must be 0.
+#   valgrind_test.sh sdl2 SDL2_VIEWER ASSET_DIR
+#       the SDL2 example on the showcase map with SDL's software renderer
+#       (scroll, print the position, scroll back) ended with Escape; the
+#       status must be 0.
 #   valgrind_test.sh maptool MAPTOOL MAP PICTURE
 #       renders MAP at every depth with each drawing mode, PICTURE serving
 #       as the parallax picture.
@@ -58,6 +62,10 @@ run_maptool() {  # MAPTOOL MAP PICTURE
   done
 }
 
+# How run_window finds the program's window with xdotool search: Allegro's
+# have its class.
+window_query=(--class Allegro)
+
 # Runs PROGRAM [ARGS...] under Memcheck in DIR under Xvfb, holds each key of
 # STEPS ("KEY SECONDS ...") in turn once its window shows, and needs status
 # 0 and a clean log.
@@ -76,7 +84,7 @@ run_window() {  # NAME DIR STEPS PROGRAM [ARGS...]
   # Under Valgrind the window takes a while.
   for _ in $(seq 600); do
     kill -0 "$program_pid" 2>/dev/null || break
-    wid=$(timeout 5 xdotool search --onlyvisible --class Allegro 2>/dev/null | head -1 || true)
+    wid=$(timeout 5 xdotool search --onlyvisible "${window_query[@]}" 2>/dev/null | head -1 || true)
     [ -n "$wid" ] && break
     sleep 0.2
   done
@@ -109,10 +117,21 @@ run_viewer() {  # VIEWER ASSET_DIR
     "$(realpath "$1")" showcase.FMP
 }
 
+# The SDL2 example on the showcase, its animations stopping after 30 ticks:
+# scroll, print the position, scroll back.  SDL draws with its software
+# renderer straight into the window.
+run_sdl2() {  # SDL2_VIEWER ASSET_DIR
+  window_query=(--name '^sdl2_viewer: ')
+  export SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+  run_window sdl2_viewer "$2" $'Down 1\nRight 1\nspace 0.2\nLeft 0.5\nEscape 0.3' \
+    "$(realpath "$1")" showcase.FMP --ticks 30
+}
+
 case "${1:-}" in
   game) [ $# -eq 3 ] || fail "usage: $0 game GAME ASSET_DIR"; run_game "$2" "$3" ;;
   viewer) [ $# -eq 3 ] || fail "usage: $0 viewer VIEWER ASSET_DIR"; run_viewer "$2" "$3" ;;
+  sdl2) [ $# -eq 3 ] || fail "usage: $0 sdl2 SDL2_VIEWER ASSET_DIR"; run_sdl2 "$2" "$3" ;;
   maptool) [ $# -eq 4 ] || fail "usage: $0 maptool MAPTOOL MAP PICTURE"; run_maptool "$2" "$3" "$4" ;;
-  *) fail "usage: $0 game GAME ASSET_DIR | viewer VIEWER ASSET_DIR | maptool MAPTOOL MAP PICTURE" ;;
+  *) fail "usage: $0 game GAME ASSET_DIR | viewer VIEWER ASSET_DIR | sdl2 SDL2_VIEWER ASSET_DIR | maptool MAPTOOL MAP PICTURE" ;;
 esac
 echo "PASS"

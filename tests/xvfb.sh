@@ -70,24 +70,30 @@ display_answers() {
   [ -n "${DISPLAY:-}" ] && timeout 10 xdpyinfo >/dev/null 2>&1
 }
 
-# Sets wid to the window of the Allegro program $1 (a child of this shell)
-# once it is shown at $2 (WIDTHxHEIGHT); Allegro may make it at another size
-# first.  Returns 1 if the program ends first; fails when no such window is
-# shown within 10 s.
-find_allegro_window() {
-  local info=""
+# Sets wid to the window that `xdotool search ARGS...` finds once program
+# $1 (a child of this shell) shows it at $2 (WIDTHxHEIGHT).  Returns 1 if
+# the program ends first; fails when no such window is shown within 10 s.
+find_shown_window() {  # PID WIDTHxHEIGHT ARGS...
+  local pid=$1 size=$2 info=""
+  shift 2
   wid=""
   for _ in $(seq 100); do
-    kill -0 "$1" 2>/dev/null || return 1
-    wid=$(timeout 5 xdotool search --class Allegro 2>/dev/null | head -1 || true)
+    kill -0 "$pid" 2>/dev/null || return 1
+    wid=$(timeout 5 xdotool search "$@" 2>/dev/null | head -1 || true)
     if [ -n "$wid" ]; then
       info=$(timeout 5 xwininfo -id "$wid" 2>/dev/null |
         awk '/Width:/ { w = $2 } /Height:/ { h = $2 } /Map State:/ { m = $3 } END { print w "x" h, m }')
-      [ "$info" = "$2 IsViewable" ] && return 0
+      [ "$info" = "$size IsViewable" ] && return 0
     fi
     sleep 0.1
   done
-  fail "no window of $2 shown within 10 s (${info:-none found})"
+  fail "no window of $size shown within 10 s (${info:-none found})"
+}
+
+# The same for the Allegro program $1, whose window Allegro may make at
+# another size first.
+find_allegro_window() {
+  find_shown_window "$1" "$2" --class Allegro
 }
 
 # Key $1 down, or up, in window $wid.  Allegro polls the keyboard: hold a key
