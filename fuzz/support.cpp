@@ -217,7 +217,8 @@ std::vector<uint8_t> Reader::take(size_t n) {
 
 int Reader::between(int lo, int hi) {
     const unsigned v = byte() | unsigned(byte()) << 8;
-    return lo + int(v % unsigned(hi - lo + 1));
+    // In 64 bits: the span of a map's pixels can pass INT_MAX.
+    return int(lo + int64_t(v % uint64_t(int64_t(hi) - lo + 1)));
 }
 
 // ---- Drawing ----
