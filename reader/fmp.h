@@ -22,6 +22,12 @@
  *     fmp_tick(map);                          // 60 times a second
  *     fmp_close(map);
  *
+ * The reader checks what the Allegro module checks, so both open and refuse
+ * the same maps, with the same reasons; in addition an 8-bit map with
+ * graphics needs its palette (RGBA needs colours).  It reads the graphics at
+ * the header's depth ("BGFX"); the 8-bit copies some maps carry for 8-bit
+ * screens ("AGFX") are skipped.
+ *
  * Several maps may be open at once.  The library keeps no state outside its
  * handles: different handles may be used from different threads at the same
  * time; one handle from one thread at a time (or from several that only read
