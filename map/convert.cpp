@@ -15,12 +15,10 @@ using namespace tilemap;
 
 namespace {
 
-constexpr int bytes_per_pixel(int depth) {
-    return (depth + 1) / 8;
-}
-constexpr bool known_depth(int depth) {
-    return depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
-}
+using fmp::core::bytes_per_pixel;
+using fmp::core::expand5;
+using fmp::core::expand6;
+using fmp::core::known_depth;
 
 // Colour values for one target depth, packed with Allegro's current layout.
 // At 8 bits makecol searches the palette, so results are remembered; they
@@ -56,9 +54,6 @@ class Packer {
     int depth_;
     std::unique_ptr<int16_t[]> nearest_[64];  // by the top six bits of red
 };
-
-using fmp::core::expand5;
-using fmp::core::expand6;
 
 // The 8-bit colour value of one source pixel of depth `from`: 8-bit pixels
 // keep their index.

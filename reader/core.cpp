@@ -140,7 +140,7 @@ int check_blocks_chunk(Body c, const Header &h, Error &error) {
     if (h.blocks < 0 || uint64_t(h.blocks) * uint64_t(h.record_size) > c.size)
         return error.fail(FMP_ERR_READ, "%d block records of %d bytes do not fit in %u bytes",
                           h.blocks, h.record_size, c.size);
-    if (h.type == 0 && int64_t(h.block_width) * h.block_height * ((h.depth + 1) / 8) <= 0)
+    if (h.type == 0 && int64_t(h.block_width) * h.block_height * bytes_per_pixel(h.depth) <= 0)
         return error.fail(FMP_ERR_READ, "graphic offsets cannot be read at depth %d", h.depth);
     return 0;
 }
@@ -148,7 +148,8 @@ int check_blocks_chunk(Body c, const Header &h, Error &error) {
 void read_block(const unsigned char *r, const Header &h, fmp_block &b) {
     int32_t *graphics[] = {&b.bg, &b.fg, &b.fg2, &b.fg3};
     // Old-format (map type 0) graphic fields are byte offsets into the graphics.
-    const int64_t graphic_bytes = int64_t(h.block_width) * h.block_height * ((h.depth + 1) / 8);
+    const int64_t graphic_bytes =
+        int64_t(h.block_width) * h.block_height * bytes_per_pixel(h.depth);
     for (int k = 0; k < 4; ++k) {
         const int32_t value = read32(r + block::kBackground + 4 * k, h.lsb);
         *graphics[k] = h.type == 0 ? int32_t(value / graphic_bytes) : value;
@@ -372,11 +373,7 @@ int check_block_graphics(int block, const long long (&fields)[4], int graphics, 
 
 int check_graphics_size(const Header &h, int depth, size_t held, Error &error) {
     const int64_t pixels = int64_t(h.block_width) * h.block_height * h.graphics;
-    const bool known = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
-    // Pixels of an unknown depth all read as 0, but the file must still hold
-    // a byte for each: otherwise a header of a few bytes could ask for
-    // terabytes of converted graphics.
-    const int bytes = known ? (depth + 1) / 8 : 1;
+    const int bytes = file_bytes_per_pixel(depth);
     const uint64_t need = pixels > 0 ? uint64_t(pixels) * uint64_t(bytes) : 0;
     if (pixels >= 0 && need <= held) return 0;
     return error.fail(FMP_ERR_READ,

@@ -327,7 +327,21 @@ int chunk_loop(Chunks &chunks, long long total, Error &error, Decode &&decode) {
     return 0;
 }
 
-// ---- Colours ----
+// ---- Pixels and colours ----
+
+// The depths the format knows, and the bytes a pixel takes at each.
+constexpr bool known_depth(int depth) {
+    return depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
+}
+constexpr int bytes_per_pixel(int depth) {
+    return (depth + 1) / 8;
+}
+// The bytes a pixel of a file's graphics takes: at an unknown depth still a
+// byte each (the pixels all read as 0), so that a header of a few bytes
+// cannot ask for terabytes of converted graphics.
+constexpr int file_bytes_per_pixel(int depth) {
+    return known_depth(depth) ? bytes_per_pixel(depth) : 1;
+}
 
 // A 5-bit component widened to 8 bits (31 gives 255), and a 6-bit one.
 constexpr int expand5(int v) {

@@ -12,10 +12,6 @@ namespace {
 using fmp::core::expand5;
 using fmp::core::expand6;
 
-constexpr bool known_depth(int depth) {
-    return depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
-}
-
 // Stores one pixel; the key colour 255, 0, 255 becomes clear.
 inline unsigned char *store(unsigned char *out, int r, int g, int b) {
     if (r == 255 && g == 0 && b == 255) {
@@ -77,8 +73,7 @@ size_t fmp_graphic_bytes(const fmp_map *map) {
 int fmp_graphic_rgba(const fmp_map *map, int graphic, uint8_t *rgba) {
     if (graphic < 0 || graphic >= map->header.graphics || !rgba) return -1;
     const size_t pixels = graphic_pixels(*map);
-    const int depth = map->header.depth;
-    const size_t bytes = known_depth(depth) ? size_t(depth + 1) / 8 : 1;
+    const size_t bytes = size_t(fmp::core::file_bytes_per_pixel(map->header.depth));
     convert(*map, map->graphics + size_t(graphic) * pixels * bytes, pixels, rgba);
     return 0;
 }
