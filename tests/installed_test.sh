@@ -50,6 +50,21 @@ build_project() {
   cmake --build "$2" >>"$2.log" 2>&1 || { cat "$2.log" >&2; fail "$1 does not build"; }
 }
 
+# Builds SOURCE into WORK/size with the flags of `pkg-config --cflags --libs
+# MODULE`, found under PREFIX; leaves them in $flags.
+build_with_pkg_config() {  # MODULE SOURCE PREFIX CC WORK
+  local pc
+  fresh_dir "$5"
+  pc=$(find "$3" -name "$1.pc" | head -1)
+  [ -n "$pc" ] || fail "no $1.pc under $3"
+  flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags --libs "$1") ||
+    fail "pkg-config does not know $1"
+  echo "pkg-config --cflags --libs $1: $flags"
+  # shellcheck disable=SC2086
+  "$4" -std=c11 -Wall -Wextra -Werror "$2" -o "$5/size" $flags ||
+    fail "$2 does not build with pkg-config's flags"
+}
+
 check_program() {  # PROGRAM MAP MAPTOOL
   local expected shown missing status=0
   expected=$("$3" info "$2" | awk '$1 == "size" { print $2, $3, $4, $5 }')
@@ -74,15 +89,7 @@ case "${1:-}" in
     "$3/bin/maptool" help >/dev/null || fail "the installed maptool does not run"
     ;;
   pkg-config)
-    fresh_dir "$4"
-    pc=$(find "$2" -name tilemap.pc | head -1)
-    [ -n "$pc" ] || fail "no tilemap.pc under $2"
-    flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags --libs tilemap) ||
-      fail "pkg-config does not know tilemap"
-    echo "pkg-config --cflags --libs tilemap: $flags"
-    # shellcheck disable=SC2086
-    "$3" -std=c11 -Wall -Wextra -Werror "$here/installed/size.c" -o "$4/size" $flags ||
-      fail "size.c does not build with pkg-config's flags"
+    build_with_pkg_config tilemap "$here/installed/size.c" "$2" "$3" "$4"
     check_program "$4/size" "$5" "$6"
     ;;
   cmake)
@@ -91,16 +98,8 @@ case "${1:-}" in
     check_program "$4/build/size" "$5" "$6"
     ;;
   reader-pkg-config)
-    fresh_dir "$4"
-    pc=$(find "$2" -name fmp.pc | head -1)
-    [ -n "$pc" ] || fail "no fmp.pc under $2"
-    flags=$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags --libs fmp) ||
-      fail "pkg-config does not know fmp"
-    echo "pkg-config --cflags --libs fmp: $flags"
+    build_with_pkg_config fmp "$here/installed_reader/size.c" "$2" "$3" "$4"
     case "$flags" in *alleg*) fail "the reader's flags name Allegro: $flags" ;; esac
-    # shellcheck disable=SC2086
-    "$3" -std=c11 -Wall -Wextra -Werror "$here/installed_reader/size.c" -o "$4/size" $flags ||
-      fail "the reader's size.c does not build with pkg-config's flags"
     check_program "$4/size" "$5" "$6"
     ;;
   reader-cmake)
