@@ -5,12 +5,8 @@
 // the pictures it writes.  Pictures are compared pixel for pixel with what
 // the map module draws, in this process, for the same map and options.
 #include <allegro.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <loadpng.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -29,9 +25,8 @@
 #include "harness/files.h"
 #include "harness/params.h"
 #include "harness/pictures.h"
+#include "harness/process.h"
 #include "tilemap.h"
-
-extern char **environ;
 
 namespace {
 
@@ -60,53 +55,16 @@ class WorkDir {
     harness::TempDir dir_{"maptool-test"};
 };
 
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool exists(const std::string &path) {
     return std::filesystem::exists(path);
 }
 
 // ---- Running the tool ----------------------------------------------------
 
-struct ToolRun {
-    int status = -1;  // exit status; 128 + signal when killed
-    std::string out, err;
-};
-
-std::ostream &operator<<(std::ostream &os, const ToolRun &r) {
-    return os << "status " << r.status << "\n--- stdout\n" << r.out << "--- stderr\n" << r.err;
-}
+using ToolRun = harness::ProgramRun;
 
 ToolRun run_tool(const Strings &args) {
-    const WorkDir capture;
-    const std::string out = capture.path("out"), err = capture.path("err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char *> argv = {const_cast<char *>(MAPTOOL)};
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ToolRun run;
-    const int spawned = posix_spawn(&pid, MAPTOOL, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("cannot start " MAPTOOL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = read_file(out);
-    run.err = read_file(err);
-    // A sanitizer report also exits with status 1, which some checks expect.
-    for (const char *report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
-        if (run.err.find(report) != std::string::npos)
-            ADD_FAILURE() << "maptool " << ::testing::PrintToString(args) << ":\n" << run.err;
-    return run;
+    return harness::run_program(MAPTOOL, args);
 }
 
 bool contains(const std::string &text, const std::string &part) {
@@ -1035,7 +993,7 @@ TEST(MaptoolInfo, PackedFilesAreReadAsTheLoaderReadsThem) {
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(pack_fwrite(bytes.data(), long(bytes.size()), file), long(bytes.size()));
     pack_fclose(file);
-    ASSERT_NE(read_file(path).substr(0, 4), "FORM");
+    ASSERT_NE(harness::read_text(path).substr(0, 4), "FORM");
 
     const ToolRun run = run_tool({"info", path, "--json"});
     ASSERT_EQ(run.status, 0) << run;
@@ -1700,7 +1658,7 @@ TEST_P(MaptoolRender, PictureIsWhatTheModuleDraws) {
     EXPECT_EQ(run.out, out + ": " + std::to_string(c.w) + " x " + std::to_string(c.h) +
                            " pixels at " + std::to_string(c.depth) + " bits\n");
     if (std::string(c.extension) == "png") {  // RGB or palette, never with an alpha channel
-        const std::string png = read_file(out);
+        const std::string png = harness::read_text(out);
         ASSERT_GT(png.size(), 25u);
         EXPECT_TRUE(png[25] == 2 || png[25] == 3) << int(png[25]);
     }
@@ -1742,7 +1700,7 @@ TEST(MaptoolRenderCases, OptionsChangeThePicture) {
         Strings args = {"render", files.level, "-o", out};
         for (const std::string &o : options) args.push_back(substituted(o, files));
         EXPECT_EQ(run_tool(args).status, 0);
-        return read_file(out);
+        return harness::read_text(out);
     };
     const std::string plain = render({});
     for (const Strings &options :
