@@ -60,10 +60,10 @@ trap cleanup EXIT
 "$viewer" --help >"$work/help" || fail "--help gives status $?"
 grep -q -- '^usage: viewer \[--watch\] \[MAP \[PICTURE\]\]' "$work/help" &&
   grep -q -- '--watch  ' "$work/help" || fail "--help says: $(cat "$work/help")"
-status=0
-"$viewer" --watch --zoom level.FMP 2>"$work/err" || status=$?
-[ "$status" = 2 ] && grep -q '^usage: viewer' "$work/err" ||
-  fail "an unknown option gives status $status and: $(cat "$work/err")"
+exit_status=0
+"$viewer" --watch --zoom level.FMP 2>"$work/err" || exit_status=$?
+[ "$exit_status" = 2 ] && grep -q '^usage: viewer' "$work/err" ||
+  fail "an unknown option gives status $exit_status and: $(cat "$work/err")"
 
 # ---- Maps and helpers ------------------------------------------------------------
 
@@ -200,7 +200,7 @@ for _ in $(seq 50); do [ -n "$(status)" ] && break; sleep 0.1; done
 hold p 0.2
 hold Down 2.6
 hold Right 0.5
-read -r max_x max_y < <(max_scroll "$showcase")
+read -r _ max_y < <(max_scroll "$showcase")
 [[ "$(status)" == *" paused at "* ]] && [ "$(value y)" = "$max_y" ] && [ "$(value x)" -gt 0 ] ||
   fail "P, Down and Right gave: $(status)"
 x=$(value x)
@@ -254,10 +254,10 @@ quit_with_escape
 echo "started on a broken file, then saved: shown; Escape: status 0"
 
 # A map in a directory that does not exist cannot be watched.
-status=0
-"$viewer" --watch "$work/missing/level.FMP" >/dev/null 2>"$work/err" || status=$?
-[ "$status" = 1 ] && grep -q "^viewer: $work/missing/level.FMP: cannot be watched: " "$work/err" ||
-  fail "a map in a missing directory gives status $status and: $(cat "$work/err")"
+exit_status=0
+"$viewer" --watch "$work/missing/level.FMP" >/dev/null 2>"$work/err" || exit_status=$?
+[ "$exit_status" = 1 ] && grep -q "^viewer: $work/missing/level.FMP: cannot be watched: " "$work/err" ||
+  fail "a map in a missing directory gives status $exit_status and: $(cat "$work/err")"
 echo "a missing directory: status 1, $(cat "$work/err")"
 
 echo "PASS"
