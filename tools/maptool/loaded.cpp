@@ -37,6 +37,18 @@ int graphic_index(const BITMAP *bitmap) {
     return -1;
 }
 
+std::vector<std::string> block_flag_names(const BLOCKREC &b) {
+    static const char *const kNames[8] = {"flag0",       "flag1",      "flag2",     "flag3",
+                                          "see_through", "stack_next", "left_half", "right_half"};
+    const bool bits[8] = {bool(b.flag0),     bool(b.flag1),       bool(b.flag2),
+                          bool(b.flag3),     bool(b.see_through), bool(b.stack_next),
+                          bool(b.left_half), bool(b.right_half)};
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i)
+        if (bits[i]) names.push_back(kNames[i]);
+    return names;
+}
+
 short cell_at(int column, int row) {
     return mappt[size_t(row) * size_t(mapwidth) + size_t(column)];
 }

@@ -22,6 +22,10 @@ void select_layer(const std::string &path, int layer);
 // The index of `bitmap` in abmTiles, or -1 when it is not there.
 int graphic_index(const BITMAP *bitmap);
 
+// The names of the flags a block record has set, bit 0 first: "flag0" to
+// "flag3", "see_through", "stack_next", "left_half", "right_half".
+std::vector<std::string> block_flag_names(const BLOCKREC &block);
+
 // The current layer's cell (column, row).
 short cell_at(int column, int row);
 
