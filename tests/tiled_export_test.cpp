@@ -240,6 +240,47 @@ INSTANTIATE_TEST_SUITE_P(Depths, PlainMaps,
                                            PlainCase{"32 bits", 32, {9, 7, 9, 7}}),
                          harness::ParamName());
 
+// The tileset pictures hold the graphics' own colours, opaque, the mask
+// colour included: red stays red whatever order the module packs it in.
+TEST(TiledExportPictures, TilesetsHoldTheGraphicsColours) {
+    const Work work;
+    const Geometry geometry{6, 5, 6, 5};
+    const Export e = export_map(work, plain_map(24, geometry));
+    const pugi::xml_document doc = read_tmx(e.tmx);
+    const harness::RgbaPicture blocks_picture = harness::read_png_rgba(work.path("map-blocks.png"));
+    const harness::RgbaPicture graphics_picture =
+        harness::read_png_rgba(work.path("map-graphics.png"));
+    // The colour of tile `tile` at (x, y) in a tileset's picture.
+    auto colour_at = [&](const harness::RgbaPicture &picture, const char *set, int tile, int x,
+                         int y) {
+        const int columns = tileset(doc, set).attribute("columns").as_int();
+        const int px = tile % columns * geometry.block_w + x;
+        const int py = tile / columns * geometry.block_h + y;
+        const std::uint8_t *c = &picture.px[(std::size_t(py) * picture.w + px) * 4];
+        return std::vector<int>{c[0], c[1], c[2], c[3]};
+    };
+    auto source = [](int g, int x, int y) {
+        const fmp::Rgb c = colour_of(g, x, y);
+        return std::vector<int>{c.r, c.g, c.b, 255};
+    };
+    for (int y = 0; y < geometry.block_h; ++y)
+        for (int x = 0; x < geometry.block_w; ++x) {
+            for (int g = 0; g < kGraphics; ++g)
+                ASSERT_EQ(colour_at(graphics_picture, "graphics", g, x, y), source(g, x, y))
+                    << "graphic " << g << " at " << x << ", " << y;
+            ASSERT_EQ(colour_at(graphics_picture, "graphics", kGraphics, x, y),
+                      (std::vector<int>{255, 0, 255, 255}))
+                << "the empty tile at " << x << ", " << y;
+            for (std::size_t b = 0; b < blocks().size(); ++b)
+                ASSERT_EQ(colour_at(blocks_picture, "blocks", int(b), x, y),
+                          source(int(blocks()[b].bg), x, y))
+                    << "block " << b << " at " << x << ", " << y;
+            // The animation starts on the last of blocks 1, 4, 5.
+            ASSERT_EQ(colour_at(blocks_picture, "blocks", int(blocks().size()), x, y),
+                      source(int(blocks()[5].bg), x, y));
+        }
+}
+
 // Each tile layer alone, hidden ones included, draws what render draws of
 // that FMP layer and part: a background layer as render without
 // foregrounds, a foreground as render without backgrounds on black.

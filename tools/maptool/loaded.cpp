@@ -24,6 +24,10 @@ std::string layer_list(const std::vector<int> &layers) {
     return text;
 }
 
+bool map_is_staggered() {
+    return mapblockstaggerx != 0 || mapblockstaggery != 0;
+}
+
 void select_layer(const std::string &path, int layer) {
     if (MapChangeLayer(layer) != layer)
         throw Failure(path + ": the map has no layer " + std::to_string(layer) +

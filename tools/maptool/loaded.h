@@ -16,6 +16,9 @@ std::vector<int> present_layers();
 // "0, 2, 5", or "none".
 std::string layer_list(const std::vector<int> &layers);
 
+// Whether the loaded map lays its rows out staggered.
+bool map_is_staggered();
+
 // MapChangeLayer, or a Failure naming the layers there are.
 void select_layer(const std::string &path, int layer);
 

@@ -37,10 +37,6 @@ void warn(const std::string &text) {
     std::cerr << "maptool export: warning: " << text << "\n";
 }
 
-bool staggered_map() {
-    return mapblockstaggerx != 0 || mapblockstaggery != 0;
-}
-
 // ---- Layers -----------------------------------------------------------
 
 int highest_layer() {
@@ -72,7 +68,7 @@ TmxMap tmx_map(const ExportedTiles &tiles, std::vector<std::string> &warnings) {
     m.height = mapheight;
     m.tile_width = mapblockgapx;
     m.tile_height = mapblockgapy;
-    m.staggered = staggered_map();
+    m.staggered = map_is_staggered();
     if (m.staggered &&
         (2 * mapblockstaggerx != mapblockgapx || 2 * mapblockstaggery != mapblockgapy))
         warnings.push_back("the staggers (" + std::to_string(mapblockstaggerx) + ", " +

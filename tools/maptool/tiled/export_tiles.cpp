@@ -14,10 +14,6 @@ namespace {
 // The largest side of a tileset picture: Qt and libpng both read it.
 constexpr long long kMaxPictureSide = 32768;
 
-bool staggered_map() {
-    return mapblockstaggerx != 0 || mapblockstaggery != 0;
-}
-
 const BITMAP *foreground_bitmap(const BLOCKREC &b, int k) {
     const MAPGFX *const graphics[kForegrounds] = {&b.fg, &b.fg2, &b.fg3};
     return graphics[k]->bitmap;
@@ -171,7 +167,7 @@ ExportedTileset ExportedTiles::make_blocks(const std::string &image) const {
     for (const ExportedAnim &a : anims_) pictures.push_back(mapblockstrpt[a.blocks[0]].bg.bitmap);
     ExportedTileset out = laid_out("blocks", image, pictures);
     // Plain maps draw backgrounds opaque, staggered ones masked.
-    out.tileset.masked = staggered_map();
+    out.tileset.masked = map_is_staggered();
     for (int b = 0; b < mapnumblockstr; ++b) {
         std::vector<TmxProperty> properties = block_properties(mapblockstrpt[b]);
         if (!properties.empty()) out.tileset.tiles[b].properties = std::move(properties);
