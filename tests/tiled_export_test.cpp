@@ -634,6 +634,21 @@ TEST(TiledExportFailures, AnUnwritableOutputFailsAndLeavesNothing) {
     EXPECT_FALSE(exists(work.path("taken-blocks.png.part")));
 }
 
+// Tilesets are laid out nearly square; wide blocks can still make a
+// picture that Tiled could not read.
+TEST(TiledExportFailures, ATilesetPictureTooLargeFailsAndLeavesNothing) {
+    const Work work;
+    fmp::Map wide = plain_map(8, {20000, 1, 20000, 1});
+    const std::string map = work.write("map.fmp", wide);
+    const ProgramRun run = maptool({"export", map, work.path("map.tmx")});
+    EXPECT_EQ(run.status, 1) << run;
+    EXPECT_TRUE(contains(run.err,
+                         "map-blocks.png: the blocks tileset would be a picture of 60000 x "
+                         "3 pixels, more than 32768 on a side"))
+        << run;
+    EXPECT_FALSE(exists(work.path("map.tmx")));
+}
+
 TEST(TiledExportFailures, UsageMistakesExitWith2) {
     const Work work;
     const std::string map = work.write("map.fmp", plain_map(32, {8, 8, 8, 8}));

@@ -50,9 +50,9 @@ ExportedTileset laid_out(const std::string &name, const std::string &image,
     const int rows = std::max(1, (count + columns - 1) / columns);
     const long long width = 1LL * columns * mapblockwidth, height = 1LL * rows * mapblockheight;
     if (width > kMaxPictureSide || height > kMaxPictureSide)
-        throw Failure("the " + name + " tileset would be a picture of " + std::to_string(width) +
-                      " x " + std::to_string(height) + " pixels, more than " +
-                      std::to_string(kMaxPictureSide) + " on a side");
+        throw Failure(image + ": the " + name + " tileset would be a picture of " +
+                      std::to_string(width) + " x " + std::to_string(height) +
+                      " pixels, more than " + std::to_string(kMaxPictureSide) + " on a side");
     ExportedTileset out;
     TmxTileset &t = out.tileset;
     t.name = name;
