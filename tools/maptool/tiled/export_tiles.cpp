@@ -194,6 +194,8 @@ ExportedTileset ExportedTiles::make_graphics(const std::string &image) const {
     out.tileset.masked = true;
     for (std::size_t a = 0; a < anims_.size(); ++a)
         for (int k = 0; k < kForegrounds; ++k) {
+            // No cell shows a foreground that no frame has.
+            if (!anim_has_foreground(int(a), k)) continue;
             std::vector<int> tiles;
             for (const int block : anims_[a].blocks) {
                 const int g = foreground_graphic(block, k);
