@@ -181,6 +181,22 @@ harness::RgbaPicture rasterized(const Work &work, const std::string &tmx, const 
     return harness::read_png_rgba(out);
 }
 
+// The top-left w x h pixels of a picture at least that large.
+harness::RgbaPicture top_left(const harness::RgbaPicture &picture, int w, int h) {
+    harness::RgbaPicture part;
+    if (w > picture.w || h > picture.h) {
+        ADD_FAILURE() << "a picture of " << picture.w << " x " << picture.h << " has no " << w
+                      << " x " << h << " part";
+        return part;
+    }
+    part.w = w, part.h = h;
+    for (int y = 0; y < h; ++y) {
+        const auto row = picture.px.begin() + std::ptrdiff_t(y) * picture.w * 4;
+        part.px.insert(part.px.end(), row, row + std::ptrdiff_t(w) * 4);
+    }
+    return part;
+}
+
 pugi::xml_document read_tmx(const std::string &path) {
     pugi::xml_document doc;
     const pugi::xml_parse_result result = doc.load_file(path.c_str());
@@ -564,6 +580,29 @@ TEST(TiledExportStaggered, StaggeredMapsKeepTheirCells) {
         expected.push_back(cell < 0 ? 15 : fg == 0 ? 0 : 8 + fg);
     }
     EXPECT_EQ(csv_gids(doc, "layer 0 fg"), expected);
+}
+
+// With staggers of half the gaps, Tiled's staggered layout is the
+// module's, and its picture starts where render's does.  Backgrounds are
+// drawn masked there and graphic 0 not at all, so it is left blank here.
+TEST(TiledExportStaggered, TiledDrawsWhatRenderDraws) {
+    for (const Geometry geometry : {Geometry{8, 6, 8, 6}, Geometry{8, 10, 8, 6}}) {
+        const Work work;
+        fmp::Map source = plain_map(24, geometry);
+        source.header.stagger_x = geometry.gap_x / 2;
+        source.header.stagger_y = geometry.gap_y / 2;
+        const std::size_t graphic_bytes = std::size_t(geometry.block_w) * geometry.block_h * 3;
+        for (std::size_t i = 0; i < graphic_bytes; i += 3)
+            source.gfx[i] = 255, source.gfx[i + 1] = 0, source.gfx[i + 2] = 255;
+        const Export e = export_map(work, source);
+        // Tiled's picture is the grid's size: blocks taller than the rows
+        // are cut at its bottom edge, where render's picture goes on.
+        const harness::RgbaPicture tiled = rasterized(work, e.tmx, {});
+        const harness::RgbaPicture want = rendered(work, e.map, {});
+        EXPECT_EQ(want.h, tiled.h + geometry.block_h - geometry.gap_y);
+        EXPECT_TRUE(harness::SameOnBlack(tiled, top_left(want, tiled.w, tiled.h)))
+            << geometry.block_h;
+    }
 }
 
 TEST(TiledExportStaggered, StaggersThatAreNotHalfTheGapsAreWarnedOf) {
