@@ -73,7 +73,7 @@ TEST(TiledLayerData, BadDataFailsWithAReason) {
         const char *reason;
     } cases[] = {
         {"1,2,3", LayerEncoding::kCsv, "holds 3 tile ids, the layer has 6 cells"},
-        {"1,2,3,4,5,6,7", LayerEncoding::kCsv, "more than"},
+        {"1,2,3,4,5,6,7", LayerEncoding::kCsv, "holds more than the layer's 6 tile ids"},
         {"1,2,x,4,5,6", LayerEncoding::kCsv, "is no tile id"},
         {"1,2,-3,4,5,6", LayerEncoding::kCsv, "is no tile id"},
         {"AQAAAA==", LayerEncoding::kBase64, "holds 4 bytes, 6 cells need 24"},

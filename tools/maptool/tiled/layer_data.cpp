@@ -149,7 +149,8 @@ std::string csv_text(std::span<const std::uint32_t> gids, int width) {
     for (std::size_t i = 0; i < gids.size(); ++i) {
         text += std::to_string(gids[i]);
         if (i + 1 < gids.size()) text += ',';
-        if ((i + 1) % std::size_t(width) == 0 || i + 1 == gids.size()) text += '\n';
+        const bool row_ends = width > 0 && (i + 1) % std::size_t(width) == 0;
+        if (row_ends || i + 1 == gids.size()) text += '\n';
     }
     return text;
 }
@@ -174,11 +175,12 @@ std::vector<std::uint32_t> csv_gids(std::string_view text, std::size_t cells) {
         if (at < end && *at == ',') ++at, skip_spaces();
         if (gids.size() > cells) break;
     }
-    if (gids.size() != cells)
-        throw Failure("CSV layer data holds " +
-                      std::string(gids.size() > cells ? "more than " : "") +
-                      std::to_string(gids.size()) + " tile ids, the layer has " +
-                      std::to_string(cells) + " cells");
+    if (gids.size() > cells)
+        throw Failure("CSV layer data holds more than the layer's " + std::to_string(cells) +
+                      " tile ids");
+    if (gids.size() < cells)
+        throw Failure("CSV layer data holds " + std::to_string(gids.size()) +
+                      " tile ids, the layer has " + std::to_string(cells) + " cells");
     return gids;
 }
 
