@@ -11,19 +11,6 @@ namespace maptool {
 
 namespace {
 
-const char *const kFlagNames[8] = {"flag0",       "flag1",      "flag2",     "flag3",
-                                   "see_through", "stack_next", "left_half", "right_half"};
-
-std::vector<std::string> flag_names(const BLOCKREC &b) {
-    const bool bits[8] = {bool(b.flag0),     bool(b.flag1),       bool(b.flag2),
-                          bool(b.flag3),     bool(b.see_through), bool(b.stack_next),
-                          bool(b.left_half), bool(b.right_half)};
-    std::vector<std::string> names;
-    for (int i = 0; i < 8; ++i)
-        if (bits[i]) names.push_back(kFlagNames[i]);
-    return names;
-}
-
 // The four graphics of a record as graphic numbers, -1 for none.
 std::vector<int> graphics_of(const BLOCKREC &b) {
     return {graphic_index(b.bg.bitmap), graphic_index(b.fg.bitmap), graphic_index(b.fg2.bitmap),
@@ -52,7 +39,7 @@ void print_table(std::ostream &out) {
         std::vector<std::string> row = {std::to_string(i)};
         for (const int g : graphics_of(b)) row.push_back(g < 0 ? "-" : std::to_string(g));
         for (const long long u : users_of(b)) row.push_back(std::to_string(u));
-        row.push_back(joined(flag_names(b)));
+        row.push_back(joined(block_flag_names(b)));
         table.add_row(row);
     }
     table.print(out);
@@ -76,7 +63,7 @@ void print_json(std::ostream &out) {
         for (size_t u = 0; u < users.size(); ++u)
             json.field("user" + std::to_string(u + 1), users[u]);
         json.key("flags").begin_inline_array();
-        for (const std::string &name : flag_names(b)) json.value(name);
+        for (const std::string &name : block_flag_names(b)) json.value(name);
         json.end_array().end_object();
     }
     json.end_array().end_object();

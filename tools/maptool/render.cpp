@@ -14,10 +14,6 @@ namespace maptool {
 
 namespace {
 
-bool staggered() {
-    return mapblockstaggerx != 0 || mapblockstaggery != 0;
-}
-
 // ---- Preparing the map ------------------------------------------------
 
 // At 8 bits the graphics of a true-colour map are matched to the palette
@@ -87,9 +83,9 @@ Extent staggered_extent() {
 }
 
 WindowRect whole_map(const std::string &path) {
-    const Extent e =
-        staggered() ? staggered_extent()
-                    : Extent{0, 0, 1LL * mapwidth * mapblockgapx, 1LL * mapheight * mapblockgapy};
+    const Extent e = map_is_staggered() ? staggered_extent()
+                                        : Extent{0, 0, 1LL * mapwidth * mapblockgapx,
+                                                 1LL * mapheight * mapblockgapy};
     const long long w = e.x1 - e.x0, h = e.y1 - e.y0;
     if (mapwidth <= 0 || mapheight <= 0 || w <= 0 || h <= 0)
         throw Failure(path + ": the map of " + std::to_string(mapwidth) + " x " +
@@ -110,7 +106,7 @@ void draw_parallax(BITMAP *dest, const WindowRect &win, const std::string &path)
                       std::to_string(picture->h) + " pixels cannot repeat behind blocks of " +
                       std::to_string(mapblockwidth) + " x " + std::to_string(mapblockheight) +
                       ": it must be at least one block in each direction");
-    if (staggered())
+    if (map_is_staggered())
         std::cerr << "maptool render: warning: the parallax picture is not drawn on a staggered "
                      "map\n";
     MapDrawParallax(dest, parallax.get(), win.x, win.y, 0, 0, win.w, win.h);
@@ -126,8 +122,9 @@ void draw_background(BITMAP *dest, const WindowRect &win, Background bg) {
 void draw_rows(BITMAP *dest, const WindowRect &win) {
     const long long gy = mapblockgapy;
     const long long first_map_row =
-        staggered() ? 2 * ((win.y - mapblockstaggery) / gy) : win.y / gy;
-    const long long end = staggered() ? mapheight - 1 - first_map_row : mapheight - first_map_row;
+        map_is_staggered() ? 2 * ((win.y - mapblockstaggery) / gy) : win.y / gy;
+    const long long end =
+        map_is_staggered() ? mapheight - 1 - first_map_row : mapheight - first_map_row;
     for (long long row = std::max(0LL, -first_map_row); row < end; ++row)
         MapDrawRow(dest, win.x, win.y, 0, 0, win.w, win.h, int(row), nullptr);
 }

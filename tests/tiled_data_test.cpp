@@ -1,0 +1,193 @@
+// The parts of the bridge to Tiled that need no map: layer data in each of
+// Tiled's encodings and back, and animations unrolled into Tiled's looping
+// frames, checked against the reader's own animation stepping.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "args.h"
+#include "core.h"
+#include "tiled/animation.h"
+#include "tiled/layer_data.h"
+
+namespace {
+
+using maptool::LayerEncoding;
+
+// ---- Layer data ----------------------------------------------------------
+
+const LayerEncoding kEncodings[] = {LayerEncoding::kCsv, LayerEncoding::kBase64,
+                                    LayerEncoding::kZlib, LayerEncoding::kGzip,
+                                    LayerEncoding::kZstd};
+
+std::vector<std::uint32_t> some_gids(std::size_t count) {
+    std::mt19937 random(7);
+    std::vector<std::uint32_t> gids;
+    for (std::size_t i = 0; i < count; ++i) gids.push_back(i % 3 ? random() % 40 : random());
+    if (count > 1) gids[1] = 0xFFFFFFFFu, gids[0] = 0;
+    return gids;
+}
+
+TEST(TiledLayerData, EveryEncodingRoundTrips) {
+    for (const std::size_t count : {std::size_t(1), std::size_t(7), std::size_t(1000)})
+        for (const LayerEncoding e : kEncodings) {
+            const std::vector<std::uint32_t> gids = some_gids(count);
+            const std::string text = maptool::encode_layer(gids, 5, e);
+            EXPECT_EQ(maptool::decode_layer(text, e, count), gids)
+                << maptool::data_attributes(e).compression << " " << count;
+        }
+}
+
+TEST(TiledLayerData, EncodingsHaveTheirKnownForms) {
+    const std::vector<std::uint32_t> gids = {1, 2, 0x01020304, 4};
+    EXPECT_EQ(maptool::encode_layer(gids, 2, LayerEncoding::kCsv), "\n1,2,\n16909060,4\n");
+    EXPECT_EQ(maptool::encode_layer(gids, 2, LayerEncoding::kBase64), "AQAAAAIAAAAEAwIBBAAAAA==");
+    auto bytes = [&](LayerEncoding e) {
+        return maptool::base64_decode(maptool::encode_layer(gids, 2, e));
+    };
+    EXPECT_EQ(bytes(LayerEncoding::kZlib)[0], 0x78);  // zlib header
+    EXPECT_EQ(bytes(LayerEncoding::kGzip)[0], 0x1F);  // gzip magic
+    EXPECT_EQ(bytes(LayerEncoding::kGzip)[1], 0x8B);
+    EXPECT_EQ(bytes(LayerEncoding::kZstd)[0], 0x28);  // zstd magic, little-endian
+    EXPECT_EQ(bytes(LayerEncoding::kZstd)[3], 0xFD);
+    EXPECT_EQ(maptool::base64_decode(" AQID\n BA== "), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+}
+
+TEST(TiledLayerData, NamesAndAttributes) {
+    EXPECT_EQ(maptool::layer_encoding_named("gzip"), LayerEncoding::kGzip);
+    EXPECT_EQ(maptool::layer_encoding_named("csv"), LayerEncoding::kCsv);
+    EXPECT_FALSE(maptool::layer_encoding_named("GZIP"));
+    EXPECT_STREQ(maptool::data_attributes(LayerEncoding::kZstd).encoding, "base64");
+    EXPECT_STREQ(maptool::data_attributes(LayerEncoding::kZstd).compression, "zstd");
+    EXPECT_STREQ(maptool::data_attributes(LayerEncoding::kCsv).compression, "");
+}
+
+TEST(TiledLayerData, BadDataFailsWithAReason) {
+    const std::vector<std::uint32_t> gids = some_gids(6);
+    const struct {
+        std::string text;
+        LayerEncoding encoding;
+        const char *reason;
+    } cases[] = {
+        {"1,2,3", LayerEncoding::kCsv, "holds 3 tile ids, the layer has 6 cells"},
+        {"1,2,3,4,5,6,7", LayerEncoding::kCsv, "holds more than the layer's 6 tile ids"},
+        {"1,2,x,4,5,6", LayerEncoding::kCsv, "is no tile id"},
+        {"1,2,-3,4,5,6", LayerEncoding::kCsv, "is no tile id"},
+        {"AQAAAA==", LayerEncoding::kBase64, "holds 4 bytes, 6 cells need 24"},
+        {"AQA*AA==", LayerEncoding::kBase64, "is no base64 character"},
+        {"AQAAA", LayerEncoding::kBase64, "not a multiple of 4"},
+        {"AQ=A", LayerEncoding::kBase64, "is no base64 character"},
+        {maptool::encode_layer(gids, 6, LayerEncoding::kBase64), LayerEncoding::kZlib,
+         "corrupt zlib"},
+        {maptool::encode_layer(gids, 6, LayerEncoding::kZlib), LayerEncoding::kGzip,
+         "corrupt gzip"},
+        {maptool::encode_layer(gids, 6, LayerEncoding::kZlib), LayerEncoding::kZstd,
+         "corrupt zstd"},
+        {maptool::encode_layer(some_gids(7), 6, LayerEncoding::kGzip), LayerEncoding::kGzip,
+         "more than 24 bytes"},
+        {maptool::encode_layer(some_gids(7), 6, LayerEncoding::kZstd), LayerEncoding::kZstd,
+         "more than 24 bytes"},
+    };
+    for (const auto &c : cases) {
+        try {
+            maptool::decode_layer(c.text, c.encoding, 6);
+            ADD_FAILURE() << c.text << " decoded";
+        } catch (const maptool::Failure &e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
+                << c.text << ": " << e.what();
+        }
+    }
+}
+
+TEST(TiledLayerData, CutCompressedDataFails) {
+    for (const LayerEncoding e :
+         {LayerEncoding::kZlib, LayerEncoding::kGzip, LayerEncoding::kZstd}) {
+        std::vector<std::uint8_t> packed =
+            maptool::base64_decode(maptool::encode_layer(some_gids(50), 5, e));
+        packed.resize(packed.size() - 3);
+        EXPECT_THROW(maptool::decode_layer(maptool::base64_encode(packed), e, 50), maptool::Failure)
+            << maptool::data_attributes(e).compression;
+    }
+}
+
+// ---- Animations ------------------------------------------------------------
+
+// A record as the reader steps it.
+struct Record {
+    signed char type;
+    unsigned char delay;
+    signed char counter;
+    unsigned char user;
+    std::int32_t cur, start, end;
+};
+
+// The positions a record shows at ticks 0 to ticks - 1, by the reader.
+std::vector<int> stepped(int type, int delay, int start, int end, int ticks) {
+    Record records[2] = {
+        {-1, 0, 0, 0, 0, 0, 0},
+        {static_cast<signed char>(type), static_cast<unsigned char>(delay), 0, 0, 0, start, end}};
+    fmp::core::init_anims(records, records + 2);
+    std::vector<int> shown;
+    for (int t = 0; t < ticks; ++t) {
+        shown.push_back(records[1].cur);
+        fmp::core::update_anims(records, records + 2);
+    }
+    return shown;
+}
+
+// What Tiled shows, looping the exported cycle, at the same ticks.
+std::vector<int> unrolled(int type, int delay, int start, int end, int ticks) {
+    const maptool::AnimSteps steps{type, delay, start, end};
+    const std::vector<int> cycle = maptool::cycle_positions(steps);
+    EXPECT_EQ(cycle.front(), maptool::first_position(steps));
+    const int per_frame = maptool::ticks_per_frame(delay);
+    std::vector<int> shown;
+    for (int t = 0; t < ticks; ++t)
+        shown.push_back(maptool::play_of(steps) == maptool::AnimPlay::kLooping
+                            ? cycle[std::size_t(t / per_frame) % cycle.size()]
+                            : maptool::first_position(steps));
+    return shown;
+}
+
+TEST(TiledAnimations, OneCycleLoopedIsWhatTheMapShowsTickByTick) {
+    for (const int type : {0, 1, 2, 5, 6, 7, 8, 10, 100})
+        for (const int delay : {0, 1, 3, 127, 128, 129, 255})
+            for (int length = 0; length <= 5; ++length) {
+                const int ticks = 6 * (delay <= 128 ? delay + 1 : 1) * 12;
+                EXPECT_EQ(unrolled(type, delay, 3, 3 + length, ticks),
+                          stepped(type, delay, 3, 3 + length, ticks))
+                    << "type " << type << ", delay " << delay << ", length " << length;
+            }
+}
+
+TEST(TiledAnimations, RunOnceTypesStartOnTheirFirstFrameAndAreNamed) {
+    for (const int type : {3, 4, 9}) {
+        const maptool::AnimSteps steps{type, 2, 4, 8};
+        EXPECT_EQ(maptool::play_of(steps), maptool::AnimPlay::kOnce) << type;
+        EXPECT_EQ(maptool::first_position(steps), stepped(type, 2, 4, 8, 1)[0]) << type;
+        EXPECT_EQ(maptool::play_of({type, 2, 4, 4}), maptool::AnimPlay::kStill) << type;
+    }
+    EXPECT_STREQ(maptool::once_name(3), "once");
+    EXPECT_STREQ(maptool::once_name(9), "once");
+    EXPECT_STREQ(maptool::once_name(4), "once-hold");
+}
+
+TEST(TiledAnimations, FrameDurationsEndOnTheRoundedTickTimes) {
+    EXPECT_EQ(maptool::frame_durations_ms(4, 1), (std::vector<int>{17, 16, 17, 17}));
+    EXPECT_EQ(maptool::frame_durations_ms(3, 4), (std::vector<int>{67, 66, 67}));
+    EXPECT_EQ(maptool::frame_durations_ms(2, 6), (std::vector<int>{100, 100}));
+    for (const int ticks : {1, 2, 4, 5, 129}) {
+        const std::vector<int> durations = maptool::frame_durations_ms(100, ticks);
+        long long sum = 0;
+        for (std::size_t j = 0; j < durations.size(); ++j) {
+            sum += durations[j];
+            const double exact = double(j + 1) * ticks * 1000 / 60;
+            EXPECT_LE(std::abs(double(sum) - exact), 0.5) << ticks << " ticks, frame " << j;
+        }
+    }
+}
+
+}  // namespace

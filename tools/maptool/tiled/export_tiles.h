@@ -1,0 +1,68 @@
+// The loaded map's blocks and graphics as two Tiled tilesets: their
+// pictures, the tiles' properties and animations, and the tile each cell
+// shows in each of a layer's four tile layers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tiled/animation.h"
+#include "tiled/png.h"
+#include "tiled/tmx_writer.h"
+#include "tilemap.h"
+
+namespace maptool {
+
+// The graphic tiles a layer shows besides the background.
+constexpr int kForegrounds = 3;  // fg, fg2, fg3
+
+struct ExportedTileset {
+    TmxTileset tileset;
+    Rgba picture;
+};
+
+// One animation record of the loaded map as Tiled will play it.
+struct ExportedAnim {
+    AnimSteps steps;
+    AnimPlay play = AnimPlay::kStill;
+    std::vector<int> blocks;        // the block of each frame of a cycle (one when not looping)
+    std::vector<int> durations_ms;  // each frame's, when looping
+};
+
+class ExportedTiles {
+  public:
+    // Reads the module's loaded map (at 32 bits).  Adds a line to
+    // `warnings` for each thing Tiled cannot show as the module does.
+    ExportedTiles(const std::string &blocks_image, const std::string &graphics_image,
+                  std::vector<std::string> &warnings);
+
+    const ExportedTileset &blocks() const { return blocks_; }
+    const ExportedTileset &graphics() const { return graphics_; }
+
+    // The gid a cell shows in its layer's background tile layer, and in
+    // foreground k's (0 for fg, 1 fg2, 2 fg3): 0 where it shows nothing.
+    std::uint32_t background_gid(short cell) const;
+    std::uint32_t foreground_gid(short cell, int k) const;
+
+  private:
+    int graphic_of(const BITMAP *bitmap) const;  // -1 for none
+    int foreground_graphic(int block, int k) const;
+    int anim_of(short cell) const;  // the animation a negative cell names
+    int empty_graphic_tile() const { return mapnumblockgfx; }
+    int anim_graphic_tile(int anim, int k) const {
+        return empty_graphic_tile() + 1 + kForegrounds * anim + k;
+    }
+    bool anim_has_foreground(int anim, int k) const;
+
+    void load_animations(std::vector<std::string> &warnings);
+    ExportedTileset make_blocks(const std::string &image) const;
+    ExportedTileset make_graphics(const std::string &image) const;
+
+    std::unordered_map<const BITMAP *, int> graphic_numbers_;
+    std::vector<ExportedAnim> anims_;
+    ExportedTileset blocks_, graphics_;
+};
+
+}  // namespace maptool
