@@ -22,5 +22,6 @@ extern const Command kCheckCommand;
 extern const Command kRenderCommand;
 extern const Command kCellsCommand;
 extern const Command kBlocksCommand;
+extern const Command kImportCommand;
 
 }  // namespace maptool

@@ -16,8 +16,9 @@ constexpr int kFailed = 1;
 constexpr int kMisused = 2;
 
 const std::vector<const Command *> &all_commands() {
-    static const std::vector<const Command *> commands = {
-        &kInfoCommand, &kCheckCommand, &kRenderCommand, &kCellsCommand, &kBlocksCommand};
+    static const std::vector<const Command *> commands = {&kInfoCommand,   &kCheckCommand,
+                                                          &kRenderCommand, &kCellsCommand,
+                                                          &kBlocksCommand, &kImportCommand};
     return commands;
 }
 
