@@ -542,15 +542,19 @@ const char *const kAnimatedTiles =
     "  <tile id=\"3\"><animation><frame tileid=\"4\" duration=\"150\"/>"
     "<frame tileid=\"5\" duration=\"150\"/></animation></tile>\n";
 
-TEST(TiledImport, AnimationsRunAsTiledRunsThem) {
-    const Work w;
+std::string animated_map(const Work &w, const Gids &ground, const Gids &things) {
     const Sheet s;
     w.sheet("tiles.png", s);
     TmxMap m;
     m.tilesets = {embedded_tileset(1, "tiles", s, "tiles.png", kAnimatedTiles)};
-    m.layers = {{"ground", {1, 1, 7, 4, 1, 8, 1, 0, 7, 4, 1, 1}},
-                {"things", {4, 0, 4, 0, 0, 1, 4, 4, 0, 0, 3, 4}}};
-    const std::string map = w.write("map.tmx", m.text());
+    m.layers = {{"ground", ground}, {"things", things}};
+    return w.write("map.tmx", m.text());
+}
+
+TEST(TiledImport, AnimationsRunAsTiledRunsThem) {
+    const Work w;
+    const std::string map =
+        animated_map(w, {1, 1, 7, 4, 1, 8, 1, 0, 7, 4, 1, 1}, {4, 0, 4, 0, 0, 1, 4, 4, 0, 0, 3, 4});
     // Times in the middle of frames of both animations: a frame lasts up to
     // and including its end in Tiled.
     for (const int ms : {0, 50, 200, 400, 550, 1000, 1100}) {
@@ -562,13 +566,8 @@ TEST(TiledImport, AnimationsRunAsTiledRunsThem) {
 
 TEST(TiledImport, CellsWithTheSameAnimationsShareOne) {
     const Work w;
-    const Sheet s;
-    w.sheet("tiles.png", s);
-    TmxMap m;
-    m.tilesets = {embedded_tileset(1, "tiles", s, "tiles.png", kAnimatedTiles)};
-    m.layers = {{"ground", {1, 1, 1, 4, 4, 4, 1, 1, 1, 4, 4, 4}},
-                {"things", {4, 4, 0, 0, 0, 0, 4, 4, 0, 0, 0, 0}}};
-    const FmpFile f(w.import(w.write("map.tmx", m.text())));
+    const FmpFile f(w.import(animated_map(w, {1, 1, 1, 4, 4, 4, 1, 1, 1, 4, 4, 4},
+                                          {4, 4, 0, 0, 0, 0, 4, 4, 0, 0, 0, 0})));
     ASSERT_NE(f.map, nullptr) << f.error.text;
     int anims = 0, entries = 0;
     const fmp_anim *a = fmp_get_anims(f.map, &anims);

@@ -2,6 +2,7 @@
 // (XML) or JSON (.tmj/.tsj/.json); the form is told by the first character.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "model.h"
@@ -72,6 +73,12 @@ void check_layer_size(long long w, long long h, const Map &map, const std::strin
 // so that a hostile file cannot exhaust the stack.
 inline constexpr int kMaxGroupDepth = 64;
 void check_group_depth(int depth, const Map &map);
+
+// A tileset's sizes, read by `number(name, fallback, lowest)` from
+// whichever form the file has ("tilewidth", "tileheight", "margin",
+// "spacing", "tilecount").
+void read_tileset_numbers(Tileset &tileset,
+                          const std::function<int(const char *, int, int)> &number);
 
 // A trans / transparentcolor value: "ff00ff" or "#ff00ff".
 Colour parse_colour(const std::string &text, const std::string &file, const std::string &what);

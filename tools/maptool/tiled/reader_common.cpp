@@ -118,6 +118,15 @@ void check_group_depth(int depth, const Map &map) {
             map.file, "", "groups nest deeper than " + std::to_string(kMaxGroupDepth) + " levels"));
 }
 
+void read_tileset_numbers(Tileset &tileset,
+                          const std::function<int(const char *, int, int)> &number) {
+    tileset.tile_width = number("tilewidth", 0, 1);
+    tileset.tile_height = number("tileheight", 0, 1);
+    tileset.margin = number("margin", 0, 0);
+    tileset.spacing = number("spacing", 0, 0);
+    tileset.tilecount = number("tilecount", 0, 0);
+}
+
 Colour parse_colour(const std::string &text, const std::string &file, const std::string &what) {
     const std::string hex = !text.empty() && text[0] == '#' ? text.substr(1) : text;
     if ((hex.size() != 6 && hex.size() != 8) || !is_hex(hex))

@@ -115,11 +115,9 @@ void read_tileset_object(const Json &node, Tileset &tileset) {
     const Place first{tileset.file, "a tileset"};
     tileset.name = string_field(node, "name", first);
     const Place at{tileset.file, tileset.what()};
-    tileset.tile_width = small_int(node, "tilewidth", 0, 1, at);
-    tileset.tile_height = small_int(node, "tileheight", 0, 1, at);
-    tileset.margin = small_int(node, "margin", 0, 0, at);
-    tileset.spacing = small_int(node, "spacing", 0, 0, at);
-    tileset.tilecount = small_int(node, "tilecount", 0, 0, at);
+    read_tileset_numbers(tileset, [&](const char *name, int fallback, int lowest) {
+        return small_int(node, name, fallback, lowest, at);
+    });
     if (const Json *offset = find(node, "tileoffset")) {
         tileset.offset_x = int(int_field(*offset, "x", 0, -kMaxSide, kMaxSide, at));
         tileset.offset_y = int(int_field(*offset, "y", 0, -kMaxSide, kMaxSide, at));
