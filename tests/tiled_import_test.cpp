@@ -166,6 +166,7 @@ struct Layer {
     Gids gids;
     std::string encoding;
     std::string attributes;  // more of the <layer>'s attributes
+    std::string group;       // the group layer it lies in, if any
 };
 
 std::string tmx_data(const Layer &layer) {
@@ -191,10 +192,17 @@ struct TmxMap {
                         std::to_string(tile_h) + "\" infinite=\"0\">\n";
         for (const std::string &t : tilesets) s += t + "\n";
         int id = 1;
-        for (const Layer &l : layers)
+        std::string group;  // the group open
+        for (const Layer &l : layers) {
+            if (l.group != group && !group.empty()) s += " </group>\n";
+            if (l.group != group && !l.group.empty())
+                s += " <group id=\"" + std::to_string(id++) + "\" name=\"" + l.group + "\">\n";
+            group = l.group;
             s += " <layer id=\"" + std::to_string(id++) + "\" name=\"" + l.name + "\" width=\"" +
                  std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" " +
                  l.attributes + ">\n  " + tmx_data(l) + "\n </layer>\n";
+        }
+        if (!group.empty()) s += " </group>\n";
         return s + more + "</map>\n";
     }
 };
@@ -400,6 +408,20 @@ const std::vector<PictureCase> &picture_cases() {
              m.layers = {{"ground", ground}, {"things", things}};
              return w.write("map.tmx", m.text());
          }},
+        {"LayersInGroups",
+         [](const Work &w) {
+             const Sheet s;
+             w.sheet("tiles.png", s);
+             TmxMap m;
+             m.tilesets = {embedded_tileset(1, "tiles", s, "tiles.png")};
+             m.layers = {{"ground", pattern(12, s.count(), 0)},
+                         {"things", pattern(12, s.count(), 1, 0, 2)},
+                         {"more", pattern(12, s.count(), 2, 0, 3)}};
+             m.layers[0].group = "below";
+             m.layers[1].group = m.layers[2].group = "above";
+             m.layers[2].attributes = "visible=\"0\"";  // a second foreground, not drawn
+             return w.write("map.tmx", m.text());
+         }},
         {"TallTilesWithOffset",
          [](const Work &w) {
              const Sheet s{8, 12, 4, 2};
@@ -583,6 +605,32 @@ TEST(TiledImport, CellsWithTheSameAnimationsShareOne) {
         delays.insert(a[i].delay);
     }
     EXPECT_EQ(delays, (std::multiset<int>{2, 2, 8}));
+}
+
+TEST(TiledImport, AnimationsThatPlayOnceComeFromProperties) {
+    const Work w;
+    const Sheet s;
+    w.sheet("tiles.png", s);
+    TmxMap m;
+    m.width = 4, m.height = 1;
+    m.tilesets = {embedded_tileset(1, "tiles", s, "tiles.png",
+                                   "  <tile id=\"0\"><properties>"
+                                   "<property name=\"animation\" value=\"once-hold\"/>"
+                                   "<property name=\"delay\" type=\"int\" value=\"5\"/>"
+                                   "<property name=\"frames\" value=\"1,2,3\"/>"
+                                   "</properties></tile>\n")};
+    m.layers = {{"ground", {1, 2, 3, 4}}};
+    const FmpFile f(w.import(w.write("map.tmx", m.text())));
+    ASSERT_NE(f.map, nullptr) << f.error.text;
+    int anims = 0, entries = 0;
+    const fmp_anim *a = fmp_get_anims(f.map, &anims);
+    const std::int32_t *sequence = fmp_get_sequence(f.map, &entries);
+    ASSERT_EQ(anims, 1);
+    EXPECT_EQ(a[0].type, FMP_ANIM_ONCE_HOLD);
+    EXPECT_EQ(a[0].delay, 5);
+    EXPECT_EQ(fmp_cell(f.map, 0, 0, 0), -1);
+    ASSERT_EQ(entries, 3);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(sequence[k], fmp_cell(f.map, 0, k + 1, 0)) << k;
 }
 
 // ---- Block values ------------------------------------------------------------------
