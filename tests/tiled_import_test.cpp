@@ -314,6 +314,15 @@ class Work {
     harness::TempDir dir_{"tiled-import-test"};
 };
 
+// A map of the test's size with one tileset, "tiles", of sheet `s`, whose
+// picture is written beside it.
+TmxMap sheet_map(const Work &w, const Sheet &s, const std::string &tiles = "") {
+    w.sheet("tiles.png", s);
+    TmxMap m;
+    m.tilesets = {embedded_tileset(1, "tiles", s, "tiles.png", tiles)};
+    return m;
+}
+
 // ---- Maps drawn the same as Tiled draws them -------------------------------------
 
 // Writes the map's files into the work directory; returns the map's path.
@@ -321,9 +330,7 @@ using MapMaker = std::function<std::string(const Work &)>;
 
 std::string two_layer_map(const Work &w, const std::string &encoding) {
     const Sheet s;
-    w.sheet("tiles.png", s);
-    TmxMap m;
-    m.tilesets = {embedded_tileset(1, "tiles", s, "tiles.png")};
+    TmxMap m = sheet_map(w, s);
     const int cells = m.width * m.height;
     m.layers = {{"ground", pattern(cells, s.count(), 0), encoding},
                 {"things", pattern(cells, s.count(), 2, 0, 3), encoding}};
@@ -344,9 +351,7 @@ const std::vector<PictureCase> &picture_cases() {
         {"OneLayerCsv",
          [](const Work &w) {
              const Sheet s;
-             w.sheet("tiles.png", s);
-             TmxMap m;
-             m.tilesets = {embedded_tileset(1, "tiles", s, "tiles.png")};
+             TmxMap m = sheet_map(w, s);
              m.layers = {{"ground", pattern(m.width * m.height, s.count(), 1)}};
              return w.write("map.tmx", m.text());
          }},
@@ -383,9 +388,7 @@ const std::vector<PictureCase> &picture_cases() {
          [](const Work &w) {
              Sheet s{8, 8, 3, 2, 2, 1};
              s.trans = {{10, 20, 30}};
-             w.sheet("tiles.png", s);
-             TmxMap m;
-             m.tilesets = {embedded_tileset(1, "tiles", s, "tiles.png")};
+             TmxMap m = sheet_map(w, s);
              m.layers = {{"ground", pattern(12, s.count(), 0)},
                          {"things", pattern(12, s.count(), 1, 0, 2)}};
              return w.write("map.tmx", m.text());
@@ -393,11 +396,9 @@ const std::vector<PictureCase> &picture_cases() {
         {"EveryFlip",
          [](const Work &w) {
              const Sheet s;
-             w.sheet("tiles.png", s);
-             TmxMap m;
+             TmxMap m = sheet_map(w, s);
              m.width = 8;
              m.height = 2;
-             m.tilesets = {embedded_tileset(1, "tiles", s, "tiles.png")};
              Gids ground, things;
              for (std::uint32_t f = 0; f < 8; ++f) {
                  const std::uint32_t flips = (f & 1 ? kH : 0) | (f & 2 ? kV : 0) | (f & 4 ? kD : 0);
@@ -411,9 +412,7 @@ const std::vector<PictureCase> &picture_cases() {
         {"LayersInGroups",
          [](const Work &w) {
              const Sheet s;
-             w.sheet("tiles.png", s);
-             TmxMap m;
-             m.tilesets = {embedded_tileset(1, "tiles", s, "tiles.png")};
+             TmxMap m = sheet_map(w, s);
              m.layers = {{"ground", pattern(12, s.count(), 0)},
                          {"things", pattern(12, s.count(), 1, 0, 2)},
                          {"more", pattern(12, s.count(), 2, 0, 3)}};
@@ -425,10 +424,7 @@ const std::vector<PictureCase> &picture_cases() {
         {"TallTilesWithOffset",
          [](const Work &w) {
              const Sheet s{8, 12, 4, 2};
-             w.sheet("tiles.png", s);
-             TmxMap m;
-             m.tilesets = {
-                 embedded_tileset(1, "tiles", s, "tiles.png", "  <tileoffset x=\"0\" y=\"4\"/>\n")};
+             TmxMap m = sheet_map(w, s, "  <tileoffset x=\"0\" y=\"4\"/>\n");
              // An opaque background would cover the row above where Tiled's
              // tiles reach into it, so the tall tiles lie in a foreground.
              m.layers = {{"ground", Gids(12, 0)}, {"things", pattern(12, s.count(), 1, 0, 2)}};
@@ -467,9 +463,7 @@ INSTANTIATE_TEST_SUITE_P(Maps, DrawsAsTiled,
 
 std::string five_layer_map(const Work &w) {
     const Sheet s;
-    w.sheet("tiles.png", s);
-    TmxMap m;
-    m.tilesets = {embedded_tileset(1, "tiles", s, "tiles.png")};
+    TmxMap m = sheet_map(w, s);
     for (int k = 0; k < 5; ++k)
         m.layers.push_back({"l" + std::to_string(k), pattern(12, s.count(), k, 0, 2 + k),
                             k == 4 ? "zlib" : "csv", k >= 2 ? "visible=\"0\"" : ""});
@@ -526,11 +520,9 @@ std::vector<std::uint8_t> masked_tile(int t, const Sheet &s) {
 TEST(TiledImport, StaggeredMapKeepsItsCellsAndGetsHalfTileStaggers) {
     const Work w;
     const Sheet s{16, 8, 4, 2};
-    w.sheet("tiles.png", s);
-    TmxMap m;
+    TmxMap m = sheet_map(w, s);
     m.tile_w = 16;
     m.map_attributes = "orientation=\"staggered\" staggeraxis=\"y\" staggerindex=\"odd\"";
-    m.tilesets = {embedded_tileset(1, "tiles", s, "tiles.png")};
     m.layers = {{"ground", pattern(12, s.count(), 0)}, {"things", pattern(12, s.count(), 1, 0, 2)}};
     const FmpFile f(w.import(w.write("map.tmx", m.text())));
     ASSERT_NE(f.map, nullptr) << f.error.text;
@@ -565,10 +557,7 @@ const char *const kAnimatedTiles =
     "<frame tileid=\"5\" duration=\"150\"/></animation></tile>\n";
 
 std::string animated_map(const Work &w, const Gids &ground, const Gids &things) {
-    const Sheet s;
-    w.sheet("tiles.png", s);
-    TmxMap m;
-    m.tilesets = {embedded_tileset(1, "tiles", s, "tiles.png", kAnimatedTiles)};
+    TmxMap m = sheet_map(w, Sheet(), kAnimatedTiles);
     m.layers = {{"ground", ground}, {"things", things}};
     return w.write("map.tmx", m.text());
 }
@@ -609,16 +598,13 @@ TEST(TiledImport, CellsWithTheSameAnimationsShareOne) {
 
 TEST(TiledImport, AnimationsThatPlayOnceComeFromProperties) {
     const Work w;
-    const Sheet s;
-    w.sheet("tiles.png", s);
-    TmxMap m;
+    TmxMap m = sheet_map(w, Sheet(),
+                         "  <tile id=\"0\"><properties>"
+                         "<property name=\"animation\" value=\"once-hold\"/>"
+                         "<property name=\"delay\" type=\"int\" value=\"5\"/>"
+                         "<property name=\"frames\" value=\"1,2,3\"/>"
+                         "</properties></tile>\n");
     m.width = 4, m.height = 1;
-    m.tilesets = {embedded_tileset(1, "tiles", s, "tiles.png",
-                                   "  <tile id=\"0\"><properties>"
-                                   "<property name=\"animation\" value=\"once-hold\"/>"
-                                   "<property name=\"delay\" type=\"int\" value=\"5\"/>"
-                                   "<property name=\"frames\" value=\"1,2,3\"/>"
-                                   "</properties></tile>\n")};
     m.layers = {{"ground", {1, 2, 3, 4}}};
     const FmpFile f(w.import(w.write("map.tmx", m.text())));
     ASSERT_NE(f.map, nullptr) << f.error.text;
@@ -641,8 +627,6 @@ std::string property(const std::string &name, const std::string &type, const std
 
 TEST(TiledImport, PropertiesBecomeUserValuesAndFlags) {
     const Work w;
-    const Sheet s;
-    w.sheet("tiles.png", s);
     const std::string tiles =
         "  <tile id=\"0\"><properties>" + property("user1", "int", "-5") +
         property("user3", "int", "300") + property("user7", "int", "200") +
@@ -653,9 +637,8 @@ TEST(TiledImport, PropertiesBecomeUserValuesAndFlags) {
         "</properties></tile>\n  <tile id=\"2\"><properties>" + property("user5", "int", "300") +
         property("user4", "string", "abc") + property("speed", "float", "1.5") +
         property("user6", "int", "255") + "</properties></tile>\n";
-    TmxMap m;
+    TmxMap m = sheet_map(w, Sheet(), tiles);
     m.width = 3, m.height = 1;
-    m.tilesets = {embedded_tileset(1, "tiles", s, "tiles.png", tiles)};
     m.layers = {{"ground", {1, 3, 2}}, {"things", {2, 0, 0}}};
     const std::string map = w.write("map.tmx", m.text());
     const ProgramRun run = maptool({"import", map, w.path("out.fmp")});
@@ -693,9 +676,7 @@ struct FailureCase {
 
 TmxMap simple_map(const Work &w) {
     const Sheet s;
-    w.sheet("tiles.png", s);
-    TmxMap m;
-    m.tilesets = {embedded_tileset(1, "tiles", s, "tiles.png")};
+    TmxMap m = sheet_map(w, s);
     m.layers = {{"ground", pattern(12, s.count(), 0)}};
     return m;
 }
