@@ -773,6 +773,17 @@ const std::vector<FailureCase> &failure_cases() {
              return changed(w, "orientation=\"orthogonal\"", "orientation=\"isometric\"");
          },
          {"isometric"}},
+        {"AnimationTooLong",
+         [](const Work &w) {
+             // 1 tick and 4096 ticks: 4097 steps of a tick.
+             TmxMap m =
+                 sheet_map(w, Sheet(),
+                           "  <tile id=\"0\"><animation><frame tileid=\"1\" duration=\"17\"/>"
+                           "<frame tileid=\"2\" duration=\"68267\"/></animation></tile>\n");
+             m.layers = {{"ground", Gids(12, 1)}};
+             return w.write("map.tmx", m.text());
+         },
+         {"layer \"ground\" (x 0, y 0)", "tile 0 of tileset \"tiles\"", "more than 4096 steps"}},
         {"JsonBadBase64",
          [](const Work &w) {
              simple_map(w);
@@ -858,6 +869,12 @@ const std::vector<WarningCase> &warning_cases() {
              m.layers.push_back({"things", Gids(12, 9)});
          },
          "tileset \"glass\": pixels of partial alpha"},
+        {"MoreThan32TileLayers",
+         [](TmxMap &m, const Work &) {
+             for (int k = 1; k <= 32; ++k)
+                 m.layers.push_back({"l" + std::to_string(k), Gids(12, 1)});
+         },
+         "layer \"l32\": an FMP map takes 32 tile layers at most"},
         {"ExtraProperty",
          [](TmxMap &m, const Work &w) {
              const Sheet s;
@@ -890,6 +907,16 @@ TEST_P(ImportWarns, AndWritesTheMap) {
 
 INSTANTIATE_TEST_SUITE_P(Maps, ImportWarns, ::testing::ValuesIn(warning_cases()),
                          [](const auto &info) { return info.param.name; });
+
+TEST(TiledImport, WantsTheTwoFiles) {
+    const Work w;
+    for (const Strings &args : {Strings{"import"}, Strings{"import", w.path("map.tmx")},
+                                Strings{"import", "a.tmx", "b.fmp", "c.fmp"}}) {
+        const ProgramRun run = maptool(args);
+        EXPECT_EQ(run.status, 2) << run;
+        EXPECT_TRUE(contains(run.err, "usage: maptool import IN.tmx|IN.tmj OUT.fmp")) << run;
+    }
+}
 
 // ---- The pieces, called directly -----------------------------------------------------
 
