@@ -773,6 +773,11 @@ const std::vector<FailureCase> &failure_cases() {
              return changed(w, "orientation=\"orthogonal\"", "orientation=\"isometric\"");
          },
          {"isometric"}},
+        {"TilesetWithoutTileSize",
+         [](const Work &w) {
+             return changed(w, "\"tiles\" tilewidth=\"8\" tileheight=\"8\"", "\"tiles\"");
+         },
+         {"tileset \"tiles\"", "tile size is not given"}},
         {"AnimationTooLong",
          [](const Work &w) {
              // 1 tick and 4096 ticks: 4097 steps of a tick.

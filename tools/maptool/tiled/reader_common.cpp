@@ -125,6 +125,16 @@ void read_tileset_numbers(Tileset &tileset,
     tileset.margin = number("margin", 0, 0);
     tileset.spacing = number("spacing", 0, 0);
     tileset.tilecount = number("tilecount", 0, 0);
+    if (tileset.tile_width < 1 || tileset.tile_height < 1)
+        throw ImportError(message(tileset.file, tileset.what(), "its tile size is not given"));
+    // Pictures are at most 32768 pixels on a side: larger sizes and gaps
+    // cannot hold a tile, and would overflow the sums that cut the picture.
+    for (const int size :
+         {tileset.tile_width, tileset.tile_height, tileset.margin, tileset.spacing})
+        if (size > kMaxSide)
+            throw ImportError(message(tileset.file, tileset.what(),
+                                      "a tile size, margin or spacing of " + std::to_string(size) +
+                                          " pixels, more than " + std::to_string(kMaxSide)));
 }
 
 Colour parse_colour(const std::string &text, const std::string &file, const std::string &what) {
