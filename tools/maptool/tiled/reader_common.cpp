@@ -1,5 +1,6 @@
 // What the TMX and JSON readers share: files, paths, the choice between
 // the two forms and the checks of what they read.
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
