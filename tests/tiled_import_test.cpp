@@ -44,14 +44,15 @@ void write_text(const std::string &path, const std::string &text) {
 
 // Tile t's pixel (x, y): its colour tells the tile, x and y apart (so any
 // flip or wrong cut shows), and a scatter of pixels is transparent.
-void paint_tile(maptool::Rgba &picture, int x0, int y0, int t, int w, int h) {
+void paint_tile(maptool::Rgba &picture, int x0, int y0, int t, int w, int h,
+                std::uint8_t scatter_alpha = 0) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             std::uint8_t *p = picture.at(x0 + x, y0 + y);
             p[0] = std::uint8_t(40 + x * 20);
             p[1] = std::uint8_t(y * 16 + t * 11 + 1);
             p[2] = std::uint8_t(t * 40 + 5);
-            p[3] = (x + 2 * y + t) % 7 == 0 ? 0 : 255;
+            p[3] = (x + 2 * y + t) % 7 == 0 ? scatter_alpha : 255;
         }
 }
 
@@ -65,6 +66,7 @@ struct Sheet {
           spacing(spacing_) {}
 
     int tile_w, tile_h, columns, rows, margin, spacing;
+    std::uint8_t scatter_alpha = 0;  // of the scattered pixels that are not opaque
     // Painted opaque in some pixels of every tile, for a `trans` colour.
     std::optional<std::array<std::uint8_t, 3>> trans;
 
@@ -80,7 +82,7 @@ void write_sheet(const std::string &path, const Sheet &s) {
     for (int t = 0; t < s.count(); ++t) {
         const int x0 = s.margin + t % s.columns * (s.tile_w + s.spacing);
         const int y0 = s.margin + t / s.columns * (s.tile_h + s.spacing);
-        paint_tile(picture, x0, y0, t, s.tile_w, s.tile_h);
+        paint_tile(picture, x0, y0, t, s.tile_w, s.tile_h, s.scatter_alpha);
         if (s.trans)
             for (int y = 1; y < s.tile_h; y += 3) {
                 std::uint8_t *p = picture.at(x0 + 1, y0 + y);
@@ -351,6 +353,14 @@ const std::vector<PictureCase> &picture_cases() {
         {"OneLayerCsv",
          [](const Work &w) {
              const Sheet s;
+             TmxMap m = sheet_map(w, s);
+             m.layers = {{"ground", pattern(m.width * m.height, s.count(), 1)}};
+             return w.write("map.tmx", m.text());
+         }},
+        {"PartialAlphaBackground",
+         [](const Work &w) {
+             Sheet s;
+             s.scatter_alpha = 100;
              TmxMap m = sheet_map(w, s);
              m.layers = {{"ground", pattern(m.width * m.height, s.count(), 1)}};
              return w.write("map.tmx", m.text());
