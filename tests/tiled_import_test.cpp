@@ -496,7 +496,7 @@ TEST(TiledImport, FifthLayerBecomesTheNextFmpLayer) {
                                {"--ignore-visibility", "--show-layer", "l4"}));
 }
 
-// ---- Staggered maps, compared by cells ----------------------------------------------
+// ---- Staggered maps --------------------------------------------------------------
 
 struct FmpFile {
     explicit FmpFile(const std::string &path) : map(fmp_open_file(path.c_str(), &error)) {}
@@ -527,14 +527,16 @@ std::vector<std::uint8_t> masked_tile(int t, const Sheet &s) {
     return picture.pixels;
 }
 
-TEST(TiledImport, StaggeredMapKeepsItsCellsAndGetsHalfTileStaggers) {
+TEST(TiledImport, StaggeredMapDrawsAsTiledWithHalfTileStaggers) {
     const Work w;
     const Sheet s{16, 8, 4, 2};
     TmxMap m = sheet_map(w, s);
     m.tile_w = 16;
     m.map_attributes = "orientation=\"staggered\" staggeraxis=\"y\" staggerindex=\"odd\"";
     m.layers = {{"ground", pattern(12, s.count(), 0)}, {"things", pattern(12, s.count(), 1, 0, 2)}};
-    const FmpFile f(w.import(w.write("map.tmx", m.text())));
+    const std::string map = w.write("map.tmx", m.text());
+    EXPECT_TRUE(w.same_picture(map));
+    const FmpFile f(w.import(map));
     ASSERT_NE(f.map, nullptr) << f.error.text;
     const fmp_header *h = fmp_get_header(f.map);
     EXPECT_EQ(h->gap_x, 16);
