@@ -587,25 +587,34 @@ TEST(TiledImport, AnimationsRunAsTiledRunsThem) {
     }
 }
 
+// Tiled's JSON form of the same map reads the same.
+Strings as_written_and_as_json(const Work &w, const std::string &map) {
+    return {map, w.resave(map, "json")};
+}
+
 TEST(TiledImport, CellsWithTheSameAnimationsShareOne) {
     const Work w;
-    const FmpFile f(w.import(animated_map(w, {1, 1, 1, 4, 4, 4, 1, 1, 1, 4, 4, 4},
-                                          {4, 4, 0, 0, 0, 0, 4, 4, 0, 0, 0, 0})));
-    ASSERT_NE(f.map, nullptr) << f.error.text;
-    int anims = 0, entries = 0;
-    const fmp_anim *a = fmp_get_anims(f.map, &anims);
-    fmp_get_sequence(f.map, &entries);
-    // Tile 0 with tile 3 over it: cycles of 21 and 18 ticks in steps of 3
-    // make 42 entries; tile 0 alone 7 steps of 3 ticks; tile 3 alone 2
-    // steps of 9 ticks.
-    ASSERT_EQ(anims, 3);
-    EXPECT_EQ(entries, 42 + 7 + 2);
-    std::multiset<int> delays;
-    for (int i = 0; i < anims; ++i) {
-        EXPECT_EQ(a[i].type, FMP_ANIM_LOOP_FWD);
-        delays.insert(a[i].delay);
+    const std::string written =
+        animated_map(w, {1, 1, 1, 4, 4, 4, 1, 1, 1, 4, 4, 4}, {4, 4, 0, 0, 0, 0, 4, 4, 0, 0, 0, 0});
+    for (const std::string &map : as_written_and_as_json(w, written)) {
+        SCOPED_TRACE(map);
+        const FmpFile f(w.import(map));
+        ASSERT_NE(f.map, nullptr) << f.error.text;
+        int anims = 0, entries = 0;
+        const fmp_anim *a = fmp_get_anims(f.map, &anims);
+        fmp_get_sequence(f.map, &entries);
+        // Tile 0 with tile 3 over it: cycles of 21 and 18 ticks in steps of
+        // 3 make 42 entries; tile 0 alone 7 steps of 3 ticks; tile 3 alone 2
+        // steps of 9 ticks.
+        ASSERT_EQ(anims, 3);
+        EXPECT_EQ(entries, 42 + 7 + 2);
+        std::multiset<int> delays;
+        for (int i = 0; i < anims; ++i) {
+            EXPECT_EQ(a[i].type, FMP_ANIM_LOOP_FWD);
+            delays.insert(a[i].delay);
+        }
+        EXPECT_EQ(delays, (std::multiset<int>{2, 2, 8}));
     }
-    EXPECT_EQ(delays, (std::multiset<int>{2, 2, 8}));
 }
 
 TEST(TiledImport, AnimationsThatPlayOnceComeFromProperties) {
@@ -652,30 +661,33 @@ TEST(TiledImport, PropertiesBecomeUserValuesAndFlags) {
     TmxMap m = sheet_map(w, Sheet(), tiles);
     m.width = 3, m.height = 1;
     m.layers = {{"ground", {1, 3, 2}}, {"things", {2, 0, 0}}};
-    const std::string map = w.write("map.tmx", m.text());
-    const ProgramRun run = maptool({"import", map, w.path("out.fmp")});
-    ASSERT_EQ(run.status, 0) << run;
-    const FmpFile f(w.path("out.fmp"));
-    ASSERT_NE(f.map, nullptr) << f.error.text;
-    const fmp_block &both = f.block_at(0, 0, 0);
-    EXPECT_EQ(both.user1, -5);  // the lower layer's value wins
-    EXPECT_EQ(both.user2, 7);
-    EXPECT_EQ(both.user3, 300);
-    EXPECT_EQ(both.user7, 200);
-    EXPECT_EQ(both.flags, FMP_FLAG0 | FMP_SEE_THROUGH | FMP_RIGHT_HALF);
-    const fmp_block &third = f.block_at(0, 1, 0);
-    EXPECT_EQ(third.user5, 0);
-    EXPECT_EQ(third.user4, 0);
-    EXPECT_EQ(third.user6, 255);
-    const fmp_block &second = f.block_at(0, 2, 0);
-    EXPECT_EQ(second.user1, 99);
-    EXPECT_EQ(second.flags, FMP_RIGHT_HALF);
-    for (const char *warned : {"\"user5\" is 300, outside 0 to 255", "\"user4\" is a string",
-                               "\"speed\" has no place in an FMP block"})
-        EXPECT_TRUE(contains(run.err, "maptool import: warning: " + map + ": tileset \"tiles\"") &&
-                    contains(run.err, warned))
-            << warned << "\n"
-            << run;
+    for (const std::string &map : as_written_and_as_json(w, w.write("map.tmx", m.text()))) {
+        SCOPED_TRACE(map);
+        const ProgramRun run = maptool({"import", map, w.path("out.fmp")});
+        ASSERT_EQ(run.status, 0) << run;
+        const FmpFile f(w.path("out.fmp"));
+        ASSERT_NE(f.map, nullptr) << f.error.text;
+        const fmp_block &both = f.block_at(0, 0, 0);
+        EXPECT_EQ(both.user1, -5);  // the lower layer's value wins
+        EXPECT_EQ(both.user2, 7);
+        EXPECT_EQ(both.user3, 300);
+        EXPECT_EQ(both.user7, 200);
+        EXPECT_EQ(both.flags, FMP_FLAG0 | FMP_SEE_THROUGH | FMP_RIGHT_HALF);
+        const fmp_block &third = f.block_at(0, 1, 0);
+        EXPECT_EQ(third.user5, 0);
+        EXPECT_EQ(third.user4, 0);
+        EXPECT_EQ(third.user6, 255);
+        const fmp_block &second = f.block_at(0, 2, 0);
+        EXPECT_EQ(second.user1, 99);
+        EXPECT_EQ(second.flags, FMP_RIGHT_HALF);
+        for (const char *warned : {"\"user5\" is 300, outside 0 to 255", "\"user4\" is a string",
+                                   "\"speed\" has no place in an FMP block"})
+            EXPECT_TRUE(
+                contains(run.err, "maptool import: warning: " + map + ": tileset \"tiles\"") &&
+                contains(run.err, warned))
+                << warned << "\n"
+                << run;
+    }
 }
 
 // ---- Failures ----------------------------------------------------------------------
@@ -774,6 +786,13 @@ const std::vector<FailureCase> &failure_cases() {
              return w.write("map.tmx", m.text());
          },
          {"tileset \"big\"", "tiles of another size"}},
+        {"TallTilesWithoutOffset",
+         [](const Work &w) {
+             TmxMap m = sheet_map(w, Sheet(8, 12));
+             m.layers = {{"ground", Gids(12, 1)}};
+             return w.write("map.tmx", m.text());
+         },
+         {"tileset \"tiles\"", "tiles of another size", "need the tile offset (0, 4)"}},
         {"StaggerIndexEven",
          [](const Work &w) {
              return changed(w, "orientation=\"orthogonal\"",
