@@ -174,6 +174,12 @@ struct Layer {
 std::string tmx_data(const Layer &layer) {
     const std::string enc = layer.encoding;
     if (enc == "csv") return "<data encoding=\"csv\">\n" + encoded(layer.gids, enc) + "\n</data>";
+    if (enc == "xml") {  // the oldest form: a <tile> element for each cell
+        std::string tiles;
+        for (const std::uint32_t gid : layer.gids)
+            tiles += "<tile" + (gid ? " gid=\"" + std::to_string(gid) + "\"" : "") + "/>";
+        return "<data>" + tiles + "</data>";
+    }
     const std::string compression = enc == "base64" ? "" : " compression=\"" + enc + "\"";
     return "<data encoding=\"base64\"" + compression + ">\n   " + encoded(layer.gids, enc) +
            "\n  </data>";
@@ -366,6 +372,7 @@ const std::vector<PictureCase> &picture_cases() {
              return w.write("map.tmx", m.text());
          }},
         {"TwoLayersCsv", [](const Work &w) { return two_layer_map(w, "csv"); }},
+        {"XmlTiles", [](const Work &w) { return two_layer_map(w, "xml"); }},
         {"Base64", [](const Work &w) { return two_layer_map(w, "base64"); }},
         {"Zlib", [](const Work &w) { return two_layer_map(w, "zlib"); }},
         {"Gzip", [](const Work &w) { return two_layer_map(w, "gzip"); }},
