@@ -3,7 +3,7 @@
 // packed files and layer files, each in the form its target reads.
 //
 //   fuzz_seeds DIR     makes DIR/decode, DIR/load, DIR/layerfile, DIR/use, DIR/calls,
-//                      DIR/reader
+//                      DIR/reader, DIR/tiled
 #include <allegro.h>
 
 #include <algorithm>
@@ -114,6 +114,39 @@ std::vector<fmp::Bytes> call_series() {
     return series;
 }
 
+// Tiled maps for maptool import's readers: TMX and JSON, every layer data
+// encoding, groups, other layers, tiles with properties and animations.
+std::vector<std::string> tiled_maps() {
+    const std::string map =
+        "<map orientation=\"orthogonal\" width=\"2\" height=\"2\" "
+        "tilewidth=\"8\" tileheight=\"8\">";
+    const std::string layer = "<layer name=\"a\" width=\"2\" height=\"2\">";
+    const std::string json =
+        "{\"type\":\"map\",\"width\":2,\"height\":2,\"tilewidth\":8,"
+        "\"tileheight\":8,\"orientation\":\"orthogonal\",\"layers\":[";
+    return {
+        map + layer + "<data encoding=\"csv\">0,0,\n0,0</data></layer></map>",
+        map + layer + "<data encoding=\"base64\" compression=\"zlib\">eJxjYEAFAAAQAAE=</data>" +
+            "</layer></map>",
+        map + layer + "<data encoding=\"base64\" compression=\"gzip\">" +
+            "H4sIAAAAAAACA2NgQAUAVUu77BAAAAA=</data></layer></map>",
+        map + "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"8\" tileheight=\"8\">" +
+            "<image source=\"t.png\" trans=\"ff00ff\"/><tile id=\"0\"><properties>" +
+            "<property name=\"user1\" type=\"int\" value=\"3\"/></properties><animation>" +
+            "<frame tileid=\"1\" duration=\"100\"/></animation></tile></tileset>" +
+            "<group name=\"g\" opacity=\"0.5\">" + layer +
+            "<data encoding=\"base64\">AAAAAAAAAAAAAAAAAAAAAA==</data></layer></group>" +
+            "<objectgroup name=\"o\"/></map>",
+        json + "{\"type\":\"tilelayer\",\"name\":\"a\",\"width\":2,\"height\":2," +
+            "\"data\":[0,0,0,0]},{\"type\":\"group\",\"name\":\"g\",\"layers\":[" +
+            "{\"type\":\"tilelayer\",\"name\":\"b\",\"encoding\":\"base64\"," +
+            "\"compression\":\"zstd\",\"data\":\"KLUv/QRYRQAAEAAAAQAywAIyfCQW\"}]}]}",
+        json + "],\"tilesets\":[{\"firstgid\":1,\"name\":\"t\",\"tilewidth\":8," +
+            "\"tileheight\":8,\"image\":\"t.png\",\"tiles\":[{\"id\":0,\"animation\":" +
+            "[{\"tileid\":0,\"duration\":50}]}]}]}",
+    };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) try {
@@ -123,7 +156,7 @@ int main(int argc, char **argv) try {
     }
     if (install_allegro(SYSTEM_NONE, &errno, nullptr) != 0) throw std::runtime_error("no Allegro");
     const fs::path dir = argv[1];
-    for (const char *target : {"decode", "load", "layerfile", "use", "calls", "reader"})
+    for (const char *target : {"decode", "load", "layerfile", "use", "calls", "reader", "tiled"})
         fs::create_directories(dir / target);
 
     const std::vector<fmp::Bytes> maps = sample_maps();
@@ -149,6 +182,11 @@ int main(int argc, char **argv) try {
         write(dir / "layerfile", "mar" + std::to_string(i),
               after_byte(uint8_t(layer_files[i].first), layer_files[i].second));
     write(dir / "layerfile", "packed", after_byte(1, packed(dir / "scratch", layer_file(4, 1, 1))));
+
+    const std::vector<std::string> tiled = tiled_maps();
+    for (size_t i = 0; i < tiled.size(); ++i)
+        write(dir / "tiled", "map" + std::to_string(i),
+              fmp::Bytes(tiled[i].begin(), tiled[i].end()));
 
     const std::vector<fmp::Bytes> series = call_series();
     for (size_t i = 0; i < series.size(); ++i)

@@ -23,6 +23,12 @@ const LayerEncoding kEncodings[] = {LayerEncoding::kCsv, LayerEncoding::kBase64,
                                     LayerEncoding::kZlib, LayerEncoding::kGzip,
                                     LayerEncoding::kZstd};
 
+// The gids back from layer data, as the import reads them.
+std::vector<std::uint32_t> decoded(const std::string &text, LayerEncoding e, std::size_t cells) {
+    return e == LayerEncoding::kCsv ? maptool::gids_from_csv(text, cells)
+                                    : maptool::gids_from_base64(text, e, cells);
+}
+
 std::vector<std::uint32_t> some_gids(std::size_t count) {
     std::mt19937 random(7);
     std::vector<std::uint32_t> gids;
@@ -36,7 +42,7 @@ TEST(TiledLayerData, EveryEncodingRoundTrips) {
         for (const LayerEncoding e : kEncodings) {
             const std::vector<std::uint32_t> gids = some_gids(count);
             const std::string text = maptool::encode_layer(gids, 5, e);
-            EXPECT_EQ(maptool::decode_layer(text, e, count), gids)
+            EXPECT_EQ(decoded(text, e, count), gids)
                 << maptool::data_attributes(e).compression << " " << count;
         }
 }
@@ -46,14 +52,14 @@ TEST(TiledLayerData, EncodingsHaveTheirKnownForms) {
     EXPECT_EQ(maptool::encode_layer(gids, 2, LayerEncoding::kCsv), "\n1,2,\n16909060,4\n");
     EXPECT_EQ(maptool::encode_layer(gids, 2, LayerEncoding::kBase64), "AQAAAAIAAAAEAwIBBAAAAA==");
     auto bytes = [&](LayerEncoding e) {
-        return maptool::base64_decode(maptool::encode_layer(gids, 2, e));
+        return maptool::decode_base64(maptool::encode_layer(gids, 2, e));
     };
     EXPECT_EQ(bytes(LayerEncoding::kZlib)[0], 0x78);  // zlib header
     EXPECT_EQ(bytes(LayerEncoding::kGzip)[0], 0x1F);  // gzip magic
     EXPECT_EQ(bytes(LayerEncoding::kGzip)[1], 0x8B);
     EXPECT_EQ(bytes(LayerEncoding::kZstd)[0], 0x28);  // zstd magic, little-endian
     EXPECT_EQ(bytes(LayerEncoding::kZstd)[3], 0xFD);
-    EXPECT_EQ(maptool::base64_decode(" AQID\n BA== "), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(maptool::decode_base64(" AQID\n BA== "), (std::vector<std::uint8_t>{1, 2, 3, 4}));
 }
 
 TEST(TiledLayerData, NamesAndAttributes) {
@@ -72,30 +78,27 @@ TEST(TiledLayerData, BadDataFailsWithAReason) {
         LayerEncoding encoding;
         const char *reason;
     } cases[] = {
-        {"1,2,3", LayerEncoding::kCsv, "holds 3 tile ids, the layer has 6 cells"},
-        {"1,2,3,4,5,6,7", LayerEncoding::kCsv, "holds more than the layer's 6 tile ids"},
-        {"1,2,x,4,5,6", LayerEncoding::kCsv, "is no tile id"},
-        {"1,2,-3,4,5,6", LayerEncoding::kCsv, "is no tile id"},
-        {"AQAAAA==", LayerEncoding::kBase64, "holds 4 bytes, 6 cells need 24"},
-        {"AQA*AA==", LayerEncoding::kBase64, "is no base64 character"},
-        {"AQAAA", LayerEncoding::kBase64, "not a multiple of 4"},
-        {"AQ=A", LayerEncoding::kBase64, "is no base64 character"},
-        {maptool::encode_layer(gids, 6, LayerEncoding::kBase64), LayerEncoding::kZlib,
-         "corrupt zlib"},
-        {maptool::encode_layer(gids, 6, LayerEncoding::kZlib), LayerEncoding::kGzip,
-         "corrupt gzip"},
-        {maptool::encode_layer(gids, 6, LayerEncoding::kZlib), LayerEncoding::kZstd,
-         "corrupt zstd"},
+        {"1,2,3", LayerEncoding::kCsv, "holds 3 cells, the layer has 6"},
+        {"1,2,3,4,5,6,7", LayerEncoding::kCsv, "holds more than the 6 cells"},
+        {"1,2,x,4,5,6", LayerEncoding::kCsv, "is not a tile number"},
+        {"1,2,-3,4,5,6", LayerEncoding::kCsv, "is not a tile number"},
+        {"AQAAAA==", LayerEncoding::kBase64, "comes to 4 bytes, the layer needs 24 bytes"},
+        {"AQA*AA==", LayerEncoding::kBase64, "a character that is not base64"},
+        {"AQAAA", LayerEncoding::kBase64, "not a whole number of 4-character groups"},
+        {"AQ=A", LayerEncoding::kBase64, "a character that is not base64"},
+        {maptool::encode_layer(gids, 6, LayerEncoding::kBase64), LayerEncoding::kZlib, "corrupt"},
+        {maptool::encode_layer(gids, 6, LayerEncoding::kBase64), LayerEncoding::kGzip, "corrupt"},
+        {maptool::encode_layer(gids, 6, LayerEncoding::kZlib), LayerEncoding::kZstd, "corrupt"},
         {maptool::encode_layer(some_gids(7), 6, LayerEncoding::kGzip), LayerEncoding::kGzip,
-         "more than 24 bytes"},
+         "more than the 24 bytes"},
         {maptool::encode_layer(some_gids(7), 6, LayerEncoding::kZstd), LayerEncoding::kZstd,
-         "more than 24 bytes"},
+         "more than the 24 bytes"},
     };
     for (const auto &c : cases) {
         try {
-            maptool::decode_layer(c.text, c.encoding, 6);
+            decoded(c.text, c.encoding, 6);
             ADD_FAILURE() << c.text << " decoded";
-        } catch (const maptool::Failure &e) {
+        } catch (const maptool::DataError &e) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
                 << c.text << ": " << e.what();
         }
@@ -106,10 +109,45 @@ TEST(TiledLayerData, CutCompressedDataFails) {
     for (const LayerEncoding e :
          {LayerEncoding::kZlib, LayerEncoding::kGzip, LayerEncoding::kZstd}) {
         std::vector<std::uint8_t> packed =
-            maptool::base64_decode(maptool::encode_layer(some_gids(50), 5, e));
+            maptool::decode_base64(maptool::encode_layer(some_gids(50), 5, e));
         packed.resize(packed.size() - 3);
-        EXPECT_THROW(maptool::decode_layer(maptool::base64_encode(packed), e, 50), maptool::Failure)
+        EXPECT_THROW(decoded(maptool::base64_encode(packed), e, 50), maptool::DataError)
             << maptool::data_attributes(e).compression;
+    }
+}
+
+TEST(TiledLayerData, Base64RejectsWhatIsNotBase64) {
+    EXPECT_EQ(maptool::decode_base64(" AQID\n BA== "), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    for (const char *bad : {"AQI", "AQ=D", "AQID====", "AQ-D", "A==="})
+        EXPECT_THROW(maptool::decode_base64(bad), maptool::DataError) << bad;
+}
+
+TEST(TiledLayerData, CsvTakesExactlyTheLayersCells) {
+    EXPECT_EQ(maptool::gids_from_csv(" 1,\n2 ,4294967295\n", 3),
+              (std::vector<std::uint32_t>{1, 2, 4294967295u}));
+    for (const char *bad : {"1,2", "1,2,3,4", "1,,3", "1,-2,3", "1,2,4294967296", "1,2,x"})
+        EXPECT_THROW(maptool::gids_from_csv(bad, 3), maptool::DataError) << bad;
+}
+
+TEST(TiledLayerData, CompressedDataMustComeToTheLayersSize) {
+    const std::vector<std::uint32_t> gids = {1, 2, 3};
+    for (const char *enc : {"zlib", "gzip", "zstd"}) {
+        const auto compression = maptool::base64_compression(enc);
+        EXPECT_EQ(maptool::gids_from_base64(
+                      maptool::encode_layer(gids, 3, *maptool::layer_encoding_named(enc)),
+                      compression, 3),
+                  gids)
+            << enc;
+        EXPECT_THROW(maptool::gids_from_base64(
+                         maptool::encode_layer(gids, 3, *maptool::layer_encoding_named(enc)),
+                         compression, 2),
+                     maptool::DataError)
+            << enc;
+        EXPECT_THROW(maptool::gids_from_base64(
+                         maptool::encode_layer(gids, 3, *maptool::layer_encoding_named(enc)),
+                         compression, 4),
+                     maptool::DataError)
+            << enc;
     }
 }
 

@@ -23,5 +23,6 @@ extern const Command kRenderCommand;
 extern const Command kCellsCommand;
 extern const Command kBlocksCommand;
 extern const Command kExportCommand;
+extern const Command kImportCommand;
 
 }  // namespace maptool

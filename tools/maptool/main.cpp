@@ -16,9 +16,9 @@ constexpr int kFailed = 1;
 constexpr int kMisused = 2;
 
 const std::vector<const Command *> &all_commands() {
-    static const std::vector<const Command *> commands = {&kInfoCommand,   &kCheckCommand,
-                                                          &kRenderCommand, &kCellsCommand,
-                                                          &kBlocksCommand, &kExportCommand};
+    static const std::vector<const Command *> commands = {
+        &kInfoCommand,   &kCheckCommand,  &kRenderCommand, &kCellsCommand,
+        &kBlocksCommand, &kExportCommand, &kImportCommand};
     return commands;
 }
 

@@ -1,10 +1,13 @@
-// The cells of a Tiled tile layer (global tile ids) as the text of a TMX
-// <data> element, in each encoding Tiled writes, and back.
+// The cells of a Tiled tile layer (global tile ids) as Tiled stores them:
+// CSV text, or base64 of little-endian 32-bit gids, compressed with zlib,
+// gzip or zstd or not at all.  Written by the export, read by the import.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +17,8 @@ namespace maptool {
 // How a layer's gids are stored: CSV text, or base64 of little-endian
 // 32-bit numbers, raw or compressed.
 enum class LayerEncoding { kCsv, kBase64, kZlib, kGzip, kZstd };
+
+// ---- Writing ----------------------------------------------------------
 
 // "csv", "base64", "zlib", "gzip", "zstd": the names the --encoding option
 // takes.  Nothing for any other name.
@@ -28,22 +33,40 @@ struct DataAttributes {
 DataAttributes data_attributes(LayerEncoding encoding);
 
 // The <data> text for `gids`, row by row of `width` cells (CSV puts each
-// row on a line of its own).
+// row on a line of its own).  Throws Failure when memory runs out.
 std::string encode_layer(std::span<const std::uint32_t> gids, int width, LayerEncoding encoding);
-
-// The gids back from <data> text; exactly `cells` of them, or a Failure
-// saying what is wrong (bad characters, a wrong count, corrupt compressed
-// data).  Whitespace around and between the parts is allowed.
-std::vector<std::uint32_t> decode_layer(std::string_view text, LayerEncoding encoding,
-                                        std::size_t cells);
 
 // The building blocks, for data that Tiled's JSON maps also store.
 std::string base64_encode(std::span<const std::uint8_t> bytes);
-std::vector<std::uint8_t> base64_decode(std::string_view text);  // a Failure on bad text
+// The bytes as `encoding` compresses them (kCsv and kBase64: unchanged).
 std::vector<std::uint8_t> compress_bytes(std::span<const std::uint8_t> bytes,
                                          LayerEncoding encoding);
-// At most `limit` bytes come out; more is a Failure, as is corrupt data.
-std::vector<std::uint8_t> decompress_bytes(std::span<const std::uint8_t> bytes,
-                                           LayerEncoding encoding, std::size_t limit);
+
+// ---- Reading ----------------------------------------------------------
+
+// What is wrong with the data, without the file or the layer: the reader
+// that called adds them.
+struct DataError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The encoding of base64 data compressed as the TMX attribute or JSON field
+// "compression" says ("" for none: kBase64).  Throws DataError for another
+// name.
+LayerEncoding base64_compression(const std::string &name);
+
+// Base64 with '=' padding; white space between characters is skipped (TMX
+// wraps its data in lines).  Any other character, or a length that is not a
+// whole number of groups, throws DataError.
+std::vector<std::uint8_t> decode_base64(std::string_view text);
+
+// Exactly `cells` gids, each a decimal number from 0 to 4294967295,
+// separated by commas; white space around them is skipped.
+std::vector<std::uint32_t> gids_from_csv(std::string_view text, std::size_t cells);
+
+// Exactly `cells` gids from base64 text, decompressed as `encoding` says:
+// the data must come to exactly cells * 4 bytes.
+std::vector<std::uint32_t> gids_from_base64(std::string_view text, LayerEncoding encoding,
+                                            std::size_t cells);
 
 }  // namespace maptool

@@ -1,0 +1,957 @@
+// maptool import: maps written here as TMX and JSON, with PNG tilesets
+// made here too, imported and drawn by maptool, and compared with what
+// Tiled's own tmxrasterizer draws of the same map.  The readers' pieces
+// (layer data, timelines, flips) are also called directly.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fmp.h"
+#include "harness/files.h"
+#include "harness/process.h"
+#include "harness/tiled.h"
+#include "tiled/graphics.h"
+#include "tiled/layer_data.h"
+#include "tiled/png.h"
+#include "tiled/timeline.h"
+
+namespace {
+
+using harness::ProgramRun;
+using Gids = std::vector<std::uint32_t>;
+using Strings = std::vector<std::string>;
+namespace tiled = maptool::tiled;
+
+constexpr std::uint32_t kH = 0x80000000u, kV = 0x40000000u, kD = 0x20000000u;
+
+bool contains(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+void write_text(const std::string &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// ---- Tileset pictures -------------------------------------------------------
+
+// Tile t's pixel (x, y): its colour tells the tile, x and y apart (so any
+// flip or wrong cut shows), and a scatter of pixels is transparent.
+void paint_tile(maptool::Rgba &picture, int x0, int y0, int t, int w, int h,
+                std::uint8_t scatter_alpha = 0) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t *p = picture.at(x0 + x, y0 + y);
+            p[0] = std::uint8_t(40 + x * 20);
+            p[1] = std::uint8_t(y * 16 + t * 11 + 1);
+            p[2] = std::uint8_t(t * 40 + 5);
+            p[3] = (x + 2 * y + t) % 7 == 0 ? scatter_alpha : 255;
+        }
+}
+
+struct Sheet {
+    Sheet(int w = 8, int h = 8, int columns_ = 4, int rows_ = 2, int margin_ = 0, int spacing_ = 0)
+        : tile_w(w),
+          tile_h(h),
+          columns(columns_),
+          rows(rows_),
+          margin(margin_),
+          spacing(spacing_) {}
+
+    int tile_w, tile_h, columns, rows, margin, spacing;
+    std::uint8_t scatter_alpha = 0;  // of the scattered pixels that are not opaque
+    // Painted opaque in some pixels of every tile, for a `trans` colour.
+    std::optional<std::array<std::uint8_t, 3>> trans;
+
+    int width() const { return 2 * margin + columns * tile_w + (columns - 1) * spacing; }
+    int height() const { return 2 * margin + rows * tile_h + (rows - 1) * spacing; }
+    int count() const { return columns * rows; }
+};
+
+void write_sheet(const std::string &path, const Sheet &s) {
+    maptool::Rgba picture = maptool::blank_rgba(s.width(), s.height());
+    for (std::size_t i = 0; i < picture.pixels.size(); i += 4)
+        picture.pixels[i + 1] = 255, picture.pixels[i + 3] = 255;  // margins and spacing green
+    for (int t = 0; t < s.count(); ++t) {
+        const int x0 = s.margin + t % s.columns * (s.tile_w + s.spacing);
+        const int y0 = s.margin + t / s.columns * (s.tile_h + s.spacing);
+        paint_tile(picture, x0, y0, t, s.tile_w, s.tile_h, s.scatter_alpha);
+        if (s.trans)
+            for (int y = 1; y < s.tile_h; y += 3) {
+                std::uint8_t *p = picture.at(x0 + 1, y0 + y);
+                p[0] = (*s.trans)[0], p[1] = (*s.trans)[1], p[2] = (*s.trans)[2], p[3] = 255;
+            }
+    }
+    maptool::write_png(path, picture);
+}
+
+// ---- Layer data ---------------------------------------------------------------
+
+std::string base64(const std::vector<std::uint8_t> &bytes) {
+    return maptool::base64_encode(bytes);
+}
+
+std::string csv(const Gids &gids) {
+    return maptool::encode_layer(gids, int(gids.size()), maptool::LayerEncoding::kCsv);
+}
+
+// The text of layer data in `encoding` ("csv", "base64", "zlib", "gzip",
+// "zstd").
+std::string encoded(const Gids &gids, const std::string &encoding) {
+    return maptool::encode_layer(gids, int(gids.size()), *maptool::layer_encoding_named(encoding));
+}
+
+// ---- TMX maps -----------------------------------------------------------------
+
+struct Layer {
+    Layer(std::string name_, Gids gids_, std::string encoding_ = "csv",
+          std::string attributes_ = "")
+        : name(std::move(name_)),
+          gids(std::move(gids_)),
+          encoding(std::move(encoding_)),
+          attributes(std::move(attributes_)) {}
+
+    std::string name;
+    Gids gids;
+    std::string encoding;
+    std::string attributes;  // more of the <layer>'s attributes
+    std::string group;       // the group layer it lies in, if any
+};
+
+std::string tmx_data(const Layer &layer) {
+    const std::string enc = layer.encoding;
+    if (enc == "csv") return "<data encoding=\"csv\">\n" + encoded(layer.gids, enc) + "\n</data>";
+    if (enc == "xml") {  // the oldest form: a <tile> element for each cell
+        std::string tiles;
+        for (const std::uint32_t gid : layer.gids)
+            tiles += "<tile" + (gid ? " gid=\"" + std::to_string(gid) + "\"" : "") + "/>";
+        return "<data>" + tiles + "</data>";
+    }
+    const std::string compression = enc == "base64" ? "" : " compression=\"" + enc + "\"";
+    return "<data encoding=\"base64\"" + compression + ">\n   " + encoded(layer.gids, enc) +
+           "\n  </data>";
+}
+
+struct TmxMap {
+    int width = 4, height = 3, tile_w = 8, tile_h = 8;
+    std::string map_attributes = "orientation=\"orthogonal\"";
+    Strings tilesets;  // <tileset> elements
+    std::vector<Layer> layers;
+    std::string more;  // more elements after the layers
+
+    std::string text() const {
+        std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.8\" " +
+                        map_attributes + " renderorder=\"right-down\" width=\"" +
+                        std::to_string(width) + "\" height=\"" + std::to_string(height) +
+                        "\" tilewidth=\"" + std::to_string(tile_w) + "\" tileheight=\"" +
+                        std::to_string(tile_h) + "\" infinite=\"0\">\n";
+        for (const std::string &t : tilesets) s += t + "\n";
+        int id = 1;
+        std::string group;  // the group open
+        for (const Layer &l : layers) {
+            if (l.group != group && !group.empty()) s += " </group>\n";
+            if (l.group != group && !l.group.empty())
+                s += " <group id=\"" + std::to_string(id++) + "\" name=\"" + l.group + "\">\n";
+            group = l.group;
+            s += " <layer id=\"" + std::to_string(id++) + "\" name=\"" + l.name + "\" width=\"" +
+                 std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" " +
+                 l.attributes + ">\n  " + tmx_data(l) + "\n </layer>\n";
+        }
+        if (!group.empty()) s += " </group>\n";
+        return s + more + "</map>\n";
+    }
+};
+
+// The inside of a <tileset> element for `sheet` in `image`.
+std::string tileset_body(const std::string &name, const Sheet &s, const std::string &image,
+                         const std::string &tiles = "") {
+    char trans[16] = "";
+    if (s.trans)
+        std::snprintf(trans, sizeof trans, " trans=\"%02x%02x%02x\"", (*s.trans)[0], (*s.trans)[1],
+                      (*s.trans)[2]);
+    return "name=\"" + name + "\" tilewidth=\"" + std::to_string(s.tile_w) + "\" tileheight=\"" +
+           std::to_string(s.tile_h) + "\" spacing=\"" + std::to_string(s.spacing) + "\" margin=\"" +
+           std::to_string(s.margin) + "\" tilecount=\"" + std::to_string(s.count()) +
+           "\" columns=\"" + std::to_string(s.columns) + "\">\n" + "  <image source=\"" + image +
+           "\"" + trans + " width=\"" + std::to_string(s.width()) + "\" height=\"" +
+           std::to_string(s.height()) + "\"/>\n" + tiles;
+}
+
+std::string embedded_tileset(int firstgid, const std::string &name, const Sheet &s,
+                             const std::string &image, const std::string &tiles = "") {
+    return " <tileset firstgid=\"" + std::to_string(firstgid) + "\" " +
+           tileset_body(name, s, image, tiles) + " </tileset>";
+}
+
+std::string tsx(const std::string &name, const Sheet &s, const std::string &image,
+                const std::string &tiles = "") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tileset version=\"1.8\" " +
+           tileset_body(name, s, image, tiles) + "</tileset>\n";
+}
+
+std::string tsj(const std::string &name, const Sheet &s, const std::string &image) {
+    return "{\"type\":\"tileset\",\"version\":\"1.8\",\"name\":\"" + name +
+           "\",\"tilewidth\":" + std::to_string(s.tile_w) +
+           ",\"tileheight\":" + std::to_string(s.tile_h) +
+           ",\"spacing\":" + std::to_string(s.spacing) + ",\"margin\":" + std::to_string(s.margin) +
+           ",\"tilecount\":" + std::to_string(s.count()) +
+           ",\"columns\":" + std::to_string(s.columns) + ",\"image\":\"" + image +
+           "\",\"imagewidth\":" + std::to_string(s.width()) +
+           ",\"imageheight\":" + std::to_string(s.height()) + "}\n";
+}
+
+std::string external_tileset(int firstgid, const std::string &source) {
+    return " <tileset firstgid=\"" + std::to_string(firstgid) + "\" source=\"" + source + "\"/>";
+}
+
+// Gids 1.. in turn, with empty cells and the flips given, for a layer of
+// `cells`.
+Gids pattern(int cells, int tiles, int shift, std::uint32_t flips = 0, int empty_every = 5) {
+    Gids gids;
+    for (int i = 0; i < cells; ++i)
+        gids.push_back((i + shift) % empty_every == 0
+                           ? 0
+                           : std::uint32_t(1 + (i * 3 + shift) % tiles) | flips);
+    return gids;
+}
+
+// ---- Running the tools --------------------------------------------------------
+
+ProgramRun maptool(const Strings &args) {
+    return harness::run_program(MAPTOOL, args);
+}
+
+// A work directory with the map's files and the pictures drawn of it.
+class Work {
+  public:
+    std::string path(const std::string &name) const { return dir_.path(name); }
+    std::string write(const std::string &name, const std::string &text) const {
+        write_text(path(name), text);
+        return path(name);
+    }
+    void sheet(const std::string &name, const Sheet &s) const { write_sheet(path(name), s); }
+
+    // Tiled opens the map and saves it again as `format` (tmx or json).
+    std::string resave(const std::string &map, const std::string &format) const {
+        const std::string out = path("resaved." + std::string(format == "json" ? "tmj" : "tmx"));
+        const ProgramRun run = harness::run_tiled_tool("tiled", {"--export-map", format, map, out});
+        EXPECT_EQ(run.status, 0) << run;
+        return out;
+    }
+
+    // Imports `map`, expecting success.
+    std::string import(const std::string &map) const {
+        const std::string out = path("out.fmp");
+        const ProgramRun run = maptool({"import", map, out});
+        EXPECT_EQ(run.status, 0) << run;
+        EXPECT_TRUE(contains(run.out, out)) << run;
+        return out;
+    }
+
+    // maptool's picture of the imported map with `render_args` against
+    // tmxrasterizer's of `map` with `raster_args`.
+    ::testing::AssertionResult same_picture(const std::string &map, const Strings &render_args = {},
+                                            const Strings &raster_args = {}) const {
+        const std::string fmp = import(map);
+        const std::string got = path("got.png"), want = path("want.png");
+        Strings render = {"render", fmp, "-o", got};
+        render.insert(render.end(), render_args.begin(), render_args.end());
+        const ProgramRun drawn = maptool(render);
+        if (drawn.status != 0) return ::testing::AssertionFailure() << drawn;
+        Strings raster = raster_args;
+        raster.insert(raster.end(), {map, want});
+        const ProgramRun rastered = harness::run_tiled_tool("tmxrasterizer", raster);
+        if (rastered.status != 0) return ::testing::AssertionFailure() << rastered;
+        return harness::SameOnBlack(harness::read_png_rgba(got), harness::read_png_rgba(want));
+    }
+
+  private:
+    harness::TempDir dir_{"tiled-import-test"};
+};
+
+// A map of the test's size with one tileset, "tiles", of sheet `s`, whose
+// picture is written beside it.
+TmxMap sheet_map(const Work &w, const Sheet &s, const std::string &tiles = "") {
+    w.sheet("tiles.png", s);
+    TmxMap m;
+    m.tilesets = {embedded_tileset(1, "tiles", s, "tiles.png", tiles)};
+    return m;
+}
+
+// ---- Maps drawn the same as Tiled draws them -------------------------------------
+
+// Writes the map's files into the work directory; returns the map's path.
+using MapMaker = std::function<std::string(const Work &)>;
+
+std::string two_layer_map(const Work &w, const std::string &encoding) {
+    const Sheet s;
+    TmxMap m = sheet_map(w, s);
+    const int cells = m.width * m.height;
+    m.layers = {{"ground", pattern(cells, s.count(), 0), encoding},
+                {"things", pattern(cells, s.count(), 2, 0, 3), encoding}};
+    return w.write("map.tmx", m.text());
+}
+
+struct PictureCase {
+    std::string name;
+    MapMaker make;
+};
+
+void PrintTo(const PictureCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const std::vector<PictureCase> &picture_cases() {
+    static const std::vector<PictureCase> cases = {
+        {"OneLayerCsv",
+         [](const Work &w) {
+             const Sheet s;
+             TmxMap m = sheet_map(w, s);
+             m.layers = {{"ground", pattern(m.width * m.height, s.count(), 1)}};
+             return w.write("map.tmx", m.text());
+         }},
+        {"PartialAlphaBackground",
+         [](const Work &w) {
+             Sheet s;
+             s.scatter_alpha = 100;
+             TmxMap m = sheet_map(w, s);
+             m.layers = {{"ground", pattern(m.width * m.height, s.count(), 1)}};
+             return w.write("map.tmx", m.text());
+         }},
+        {"TwoLayersCsv", [](const Work &w) { return two_layer_map(w, "csv"); }},
+        {"XmlTiles", [](const Work &w) { return two_layer_map(w, "xml"); }},
+        {"Base64", [](const Work &w) { return two_layer_map(w, "base64"); }},
+        {"Zlib", [](const Work &w) { return two_layer_map(w, "zlib"); }},
+        {"Gzip", [](const Work &w) { return two_layer_map(w, "gzip"); }},
+        {"Zstd", [](const Work &w) { return two_layer_map(w, "zstd"); }},
+        {"ExternalTsx",
+         [](const Work &w) {
+             const Sheet s;
+             w.sheet("tiles.png", s);
+             std::filesystem::create_directory(w.path("sets"));
+             w.sheet("sets/pic.png", s);
+             w.write("sets/tiles.tsx", tsx("tiles", s, "pic.png"));
+             TmxMap m;
+             m.tilesets = {external_tileset(1, "sets/tiles.tsx")};
+             m.layers = {{"ground", pattern(12, s.count(), 0)},
+                         {"things", pattern(12, s.count(), 1, 0, 2)}};
+             return w.write("map.tmx", m.text());
+         }},
+        {"TwoTilesetsOneInTsj",
+         [](const Work &w) {
+             const Sheet a, b{8, 8, 2, 3};
+             w.sheet("a.png", a);
+             w.sheet("b.png", b);
+             w.write("b.tsj", tsj("b", b, "b.png"));
+             TmxMap m;
+             m.tilesets = {embedded_tileset(1, "a", a, "a.png"), external_tileset(9, "b.tsj")};
+             m.layers = {{"ground", pattern(12, 14, 0)}, {"things", pattern(12, 14, 3, 0, 2)}};
+             return w.write("map.tmx", m.text());
+         }},
+        {"MarginSpacingTrans",
+         [](const Work &w) {
+             Sheet s{8, 8, 3, 2, 2, 1};
+             s.trans = {{10, 20, 30}};
+             TmxMap m = sheet_map(w, s);
+             m.layers = {{"ground", pattern(12, s.count(), 0)},
+                         {"things", pattern(12, s.count(), 1, 0, 2)}};
+             return w.write("map.tmx", m.text());
+         }},
+        {"EveryFlip",
+         [](const Work &w) {
+             const Sheet s;
+             TmxMap m = sheet_map(w, s);
+             m.width = 8;
+             m.height = 2;
+             Gids ground, things;
+             for (std::uint32_t f = 0; f < 8; ++f) {
+                 const std::uint32_t flips = (f & 1 ? kH : 0) | (f & 2 ? kV : 0) | (f & 4 ? kD : 0);
+                 ground.push_back(2 | flips), things.push_back(0);
+             }
+             for (std::uint32_t f = 0; f < 8; ++f)
+                 ground.push_back(1), things.push_back(std::uint32_t(4 + f % 3) | f << 29);
+             m.layers = {{"ground", ground}, {"things", things}};
+             return w.write("map.tmx", m.text());
+         }},
+        {"LayersInGroups",
+         [](const Work &w) {
+             const Sheet s;
+             TmxMap m = sheet_map(w, s);
+             m.layers = {{"ground", pattern(12, s.count(), 0)},
+                         {"things", pattern(12, s.count(), 1, 0, 2)},
+                         {"more", pattern(12, s.count(), 2, 0, 3)}};
+             m.layers[0].group = "below";
+             m.layers[1].group = m.layers[2].group = "above";
+             m.layers[2].attributes = "visible=\"0\"";  // a second foreground, not drawn
+             return w.write("map.tmx", m.text());
+         }},
+        {"TallTilesWithOffset",
+         [](const Work &w) {
+             const Sheet s{8, 12, 4, 2};
+             TmxMap m = sheet_map(w, s, "  <tileoffset x=\"0\" y=\"4\"/>\n");
+             // An opaque background would cover the row above where Tiled's
+             // tiles reach into it, so the tall tiles lie in a foreground.
+             m.layers = {{"ground", Gids(12, 0)}, {"things", pattern(12, s.count(), 1, 0, 2)}};
+             return w.write("map.tmx", m.text());
+         }},
+    };
+    return cases;
+}
+
+// As written here, and as Tiled saves the same map again in each format.
+enum class Saved { kAsWritten, kTmx, kJson };
+
+class DrawsAsTiled : public ::testing::TestWithParam<std::tuple<PictureCase, Saved>> {};
+
+TEST_P(DrawsAsTiled, SamePictureOnBlack) {
+    const auto &[c, saved] = GetParam();
+    const Work w;
+    std::string map = c.make(w);
+    if (saved != Saved::kAsWritten) map = w.resave(map, saved == Saved::kTmx ? "tmx" : "json");
+    EXPECT_TRUE(w.same_picture(map));
+}
+
+std::string picture_case_name(
+    const ::testing::TestParamInfo<std::tuple<PictureCase, Saved>> &info) {
+    static const char *const kSaved[] = {"", "ResavedTmx", "ResavedJson"};
+    return std::get<0>(info.param).name + kSaved[int(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, DrawsAsTiled,
+                         ::testing::Combine(::testing::ValuesIn(picture_cases()),
+                                            ::testing::Values(Saved::kAsWritten, Saved::kTmx,
+                                                              Saved::kJson)),
+                         picture_case_name);
+
+// ---- Layers beyond the first two ---------------------------------------------------
+
+std::string five_layer_map(const Work &w) {
+    const Sheet s;
+    TmxMap m = sheet_map(w, s);
+    for (int k = 0; k < 5; ++k)
+        m.layers.push_back({"l" + std::to_string(k), pattern(12, s.count(), k, 0, 2 + k),
+                            k == 4 ? "zlib" : "csv", k >= 2 ? "visible=\"0\"" : ""});
+    return w.write("map.tmx", m.text());
+}
+
+TEST(TiledImport, ThirdAndFourthLayersAreSecondAndThirdForegrounds) {
+    const Work w;
+    const std::string map = five_layer_map(w);
+    EXPECT_TRUE(w.same_picture(map, {"--bg", "none", "--fg", "1"},
+                               {"--ignore-visibility", "--show-layer", "l2"}));
+    EXPECT_TRUE(w.same_picture(map, {"--bg", "none", "--fg", "2"},
+                               {"--ignore-visibility", "--show-layer", "l3"}));
+}
+
+TEST(TiledImport, FifthLayerBecomesTheNextFmpLayer) {
+    const Work w;
+    const std::string map = five_layer_map(w);
+    EXPECT_TRUE(w.same_picture(map, {"--layer", "1", "--fg", "none"},
+                               {"--ignore-visibility", "--show-layer", "l4"}));
+}
+
+// ---- Staggered maps --------------------------------------------------------------
+
+struct FmpFile {
+    explicit FmpFile(const std::string &path) : map(fmp_open_file(path.c_str(), &error)) {}
+    ~FmpFile() { fmp_close(map); }
+    FmpFile(const FmpFile &) = delete;
+    FmpFile &operator=(const FmpFile &) = delete;
+
+    const fmp_block &block_at(int layer, int x, int y) const {
+        return fmp_get_blocks(map, nullptr)[fmp_block_at(map, layer, x, y)];
+    }
+    std::vector<std::uint8_t> graphic(int g) const {
+        std::vector<std::uint8_t> rgba(fmp_graphic_bytes(map));
+        EXPECT_EQ(fmp_graphic_rgba(map, g, rgba.data()), 0);
+        return rgba;
+    }
+
+    fmp_error error{};
+    fmp_map *map;
+};
+
+// Tile t of the test sheet as the FMP reader gives a masked graphic: its
+// transparent pixels 0, 0, 0, 0.
+std::vector<std::uint8_t> masked_tile(int t, const Sheet &s) {
+    maptool::Rgba picture = maptool::blank_rgba(s.tile_w, s.tile_h);
+    paint_tile(picture, 0, 0, t, s.tile_w, s.tile_h);
+    for (std::size_t i = 0; i < picture.pixels.size(); i += 4)
+        if (picture.pixels[i + 3] == 0) std::fill_n(&picture.pixels[i], 4, 0);
+    return picture.pixels;
+}
+
+TEST(TiledImport, StaggeredMapDrawsAsTiledWithHalfTileStaggers) {
+    const Work w;
+    const Sheet s{16, 8, 4, 2};
+    TmxMap m = sheet_map(w, s);
+    m.tile_w = 16;
+    m.map_attributes = "orientation=\"staggered\" staggeraxis=\"y\" staggerindex=\"odd\"";
+    m.layers = {{"ground", pattern(12, s.count(), 0)}, {"things", pattern(12, s.count(), 1, 0, 2)}};
+    const std::string map = w.write("map.tmx", m.text());
+    EXPECT_TRUE(w.same_picture(map));
+    const FmpFile f(w.import(map));
+    ASSERT_NE(f.map, nullptr) << f.error.text;
+    const fmp_header *h = fmp_get_header(f.map);
+    EXPECT_EQ(h->gap_x, 16);
+    EXPECT_EQ(h->gap_y, 8);
+    EXPECT_EQ(h->stagger_x, 8);
+    EXPECT_EQ(h->stagger_y, 4);
+    for (int i = 0; i < 12; ++i) {
+        const fmp_block &b = f.block_at(0, i % 4, i / 4);
+        const std::uint32_t bg = m.layers[0].gids[std::size_t(i)];
+        const std::uint32_t fg = m.layers[1].gids[std::size_t(i)];
+        EXPECT_EQ(b.bg == 0, bg == 0) << "cell " << i;
+        EXPECT_EQ(b.fg == 0, fg == 0) << "cell " << i;
+        if (bg) {
+            EXPECT_EQ(f.graphic(b.bg), masked_tile(int(bg) - 1, s)) << "cell " << i;
+        }
+        if (fg) {
+            EXPECT_EQ(f.graphic(b.fg), masked_tile(int(fg) - 1, s)) << "cell " << i;
+        }
+    }
+}
+
+// ---- Animations ------------------------------------------------------------------
+
+// Tile 0 shows tiles 1 and 2 for 100 and 250 ms; tile 3 shows tiles 4 and
+// 5 for 150 ms each.
+const char *const kAnimatedTiles =
+    "  <tile id=\"0\"><animation><frame tileid=\"1\" duration=\"100\"/>"
+    "<frame tileid=\"2\" duration=\"250\"/></animation></tile>\n"
+    "  <tile id=\"3\"><animation><frame tileid=\"4\" duration=\"150\"/>"
+    "<frame tileid=\"5\" duration=\"150\"/></animation></tile>\n";
+
+std::string animated_map(const Work &w, const Gids &ground, const Gids &things) {
+    TmxMap m = sheet_map(w, Sheet(), kAnimatedTiles);
+    m.layers = {{"ground", ground}, {"things", things}};
+    return w.write("map.tmx", m.text());
+}
+
+TEST(TiledImport, AnimationsRunAsTiledRunsThem) {
+    const Work w;
+    const std::string map =
+        animated_map(w, {1, 1, 7, 4, 1, 8, 1, 0, 7, 4, 1, 1}, {4, 0, 4, 0, 0, 1, 4, 4, 0, 0, 3, 4});
+    // Times in the middle of frames of both animations: a frame lasts up to
+    // and including its end in Tiled.
+    for (const int ms : {0, 50, 200, 400, 550, 1000, 1100}) {
+        SCOPED_TRACE("at " + std::to_string(ms) + " ms");
+        EXPECT_TRUE(w.same_picture(map, {"--ticks", std::to_string(ms * 60 / 1000)},
+                                   {"--advance-animations", std::to_string(ms)}));
+    }
+}
+
+// Tiled's JSON form of the same map reads the same.
+Strings as_written_and_as_json(const Work &w, const std::string &map) {
+    return {map, w.resave(map, "json")};
+}
+
+TEST(TiledImport, CellsWithTheSameAnimationsShareOne) {
+    const Work w;
+    const std::string written =
+        animated_map(w, {1, 1, 1, 4, 4, 4, 1, 1, 1, 4, 4, 4}, {4, 4, 0, 0, 0, 0, 4, 4, 0, 0, 0, 0});
+    for (const std::string &map : as_written_and_as_json(w, written)) {
+        SCOPED_TRACE(map);
+        const FmpFile f(w.import(map));
+        ASSERT_NE(f.map, nullptr) << f.error.text;
+        int anims = 0, entries = 0;
+        const fmp_anim *a = fmp_get_anims(f.map, &anims);
+        fmp_get_sequence(f.map, &entries);
+        // Tile 0 with tile 3 over it: cycles of 21 and 18 ticks in steps of
+        // 3 make 42 entries; tile 0 alone 7 steps of 3 ticks; tile 3 alone 2
+        // steps of 9 ticks.
+        ASSERT_EQ(anims, 3);
+        EXPECT_EQ(entries, 42 + 7 + 2);
+        std::multiset<int> delays;
+        for (int i = 0; i < anims; ++i) {
+            EXPECT_EQ(a[i].type, FMP_ANIM_LOOP_FWD);
+            delays.insert(a[i].delay);
+        }
+        EXPECT_EQ(delays, (std::multiset<int>{2, 2, 8}));
+    }
+}
+
+TEST(TiledImport, AnimationsThatPlayOnceComeFromProperties) {
+    const Work w;
+    TmxMap m = sheet_map(w, Sheet(),
+                         "  <tile id=\"0\"><properties>"
+                         "<property name=\"animation\" value=\"once-hold\"/>"
+                         "<property name=\"delay\" type=\"int\" value=\"5\"/>"
+                         "<property name=\"frames\" value=\"1,2,3\"/>"
+                         "</properties></tile>\n");
+    m.width = 4, m.height = 1;
+    m.layers = {{"ground", {1, 2, 3, 4}}};
+    const FmpFile f(w.import(w.write("map.tmx", m.text())));
+    ASSERT_NE(f.map, nullptr) << f.error.text;
+    int anims = 0, entries = 0;
+    const fmp_anim *a = fmp_get_anims(f.map, &anims);
+    const std::int32_t *sequence = fmp_get_sequence(f.map, &entries);
+    ASSERT_EQ(anims, 1);
+    EXPECT_EQ(a[0].type, FMP_ANIM_ONCE_HOLD);
+    EXPECT_EQ(a[0].delay, 5);
+    EXPECT_EQ(fmp_cell(f.map, 0, 0, 0), -1);
+    ASSERT_EQ(entries, 3);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(sequence[k], fmp_cell(f.map, 0, k + 1, 0)) << k;
+}
+
+// ---- Block values ------------------------------------------------------------------
+
+std::string property(const std::string &name, const std::string &type, const std::string &value) {
+    return "<property name=\"" + name + "\" type=\"" + type + "\" value=\"" + value + "\"/>";
+}
+
+TEST(TiledImport, PropertiesBecomeUserValuesAndFlags) {
+    const Work w;
+    const std::string tiles =
+        "  <tile id=\"0\"><properties>" + property("user1", "int", "-5") +
+        property("user3", "int", "300") + property("user7", "int", "200") +
+        property("flag0", "bool", "true") + property("see_through", "bool", "true") +
+        "</properties></tile>\n  <tile id=\"1\"><properties>" + property("user1", "int", "99") +
+        property("user2", "int", "7") + property("right_half", "bool", "true") +
+        property("flag0", "bool", "false") + property("stack_next", "bool", "false") +
+        "</properties></tile>\n  <tile id=\"2\"><properties>" + property("user5", "int", "300") +
+        property("user4", "string", "abc") + property("speed", "float", "1.5") +
+        property("user6", "int", "255") + "</properties></tile>\n";
+    TmxMap m = sheet_map(w, Sheet(), tiles);
+    m.width = 3, m.height = 1;
+    m.layers = {{"ground", {1, 3, 2}}, {"things", {2, 0, 0}}};
+    for (const std::string &map : as_written_and_as_json(w, w.write("map.tmx", m.text()))) {
+        SCOPED_TRACE(map);
+        const ProgramRun run = maptool({"import", map, w.path("out.fmp")});
+        ASSERT_EQ(run.status, 0) << run;
+        const FmpFile f(w.path("out.fmp"));
+        ASSERT_NE(f.map, nullptr) << f.error.text;
+        const fmp_block &both = f.block_at(0, 0, 0);
+        EXPECT_EQ(both.user1, -5);  // the lower layer's value wins
+        EXPECT_EQ(both.user2, 7);
+        EXPECT_EQ(both.user3, 300);
+        EXPECT_EQ(both.user7, 200);
+        EXPECT_EQ(both.flags, FMP_FLAG0 | FMP_SEE_THROUGH | FMP_RIGHT_HALF);
+        const fmp_block &third = f.block_at(0, 1, 0);
+        EXPECT_EQ(third.user5, 0);
+        EXPECT_EQ(third.user4, 0);
+        EXPECT_EQ(third.user6, 255);
+        const fmp_block &second = f.block_at(0, 2, 0);
+        EXPECT_EQ(second.user1, 99);
+        EXPECT_EQ(second.flags, FMP_RIGHT_HALF);
+        for (const char *warned : {"\"user5\" is 300, outside 0 to 255", "\"user4\" is a string",
+                                   "\"speed\" has no place in an FMP block"})
+            EXPECT_TRUE(
+                contains(run.err, "maptool import: warning: " + map + ": tileset \"tiles\"") &&
+                contains(run.err, warned))
+                << warned << "\n"
+                << run;
+    }
+}
+
+// ---- Failures ----------------------------------------------------------------------
+
+struct FailureCase {
+    std::string name;
+    MapMaker make;
+    Strings said;  // parts of the message besides the file
+};
+
+TmxMap simple_map(const Work &w) {
+    const Sheet s;
+    TmxMap m = sheet_map(w, s);
+    m.layers = {{"ground", pattern(12, s.count(), 0)}};
+    return m;
+}
+
+std::string with_data(const Work &w, const std::string &data_element) {
+    TmxMap m = simple_map(w);
+    const std::string text = m.text();
+    const std::size_t from = text.find("<data"), to = text.find("</data>") + 7;
+    return w.write("map.tmx", text.substr(0, from) + data_element + text.substr(to));
+}
+
+std::string changed(const Work &w, const std::string &from, const std::string &to) {
+    std::string text = simple_map(w).text();
+    text.replace(text.find(from), from.size(), to);
+    return w.write("map.tmx", text);
+}
+
+void PrintTo(const FailureCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const std::vector<FailureCase> &failure_cases() {
+    static const std::vector<FailureCase> cases = {
+        {"MissingFile", [](const Work &w) { return w.path("none.tmx"); }, {"cannot be read"}},
+        {"TruncatedXml",
+         [](const Work &w) {
+             const std::string text = simple_map(w).text();
+             return w.write("map.tmx", text.substr(0, text.size() / 2));
+         },
+         {"not well-formed XML"}},
+        {"BadBase64",
+         [](const Work &w) { return with_data(w, "<data encoding=\"base64\">AAAA!AAA</data>"); },
+         {"layer \"ground\"", "not base64"}},
+        {"BadZlib",
+         [](const Work &w) {
+             return with_data(w, "<data encoding=\"base64\" compression=\"zlib\">" +
+                                     base64(std::vector<std::uint8_t>(20, 7)) + "</data>");
+         },
+         {"layer \"ground\"", "corrupt"}},
+        {"BadZstd",
+         [](const Work &w) {
+             return with_data(w, "<data encoding=\"base64\" compression=\"zstd\">" +
+                                     base64(std::vector<std::uint8_t>(20, 7)) + "</data>");
+         },
+         {"layer \"ground\"", "corrupt"}},
+        {"ShortZlib",
+         [](const Work &w) {
+             return with_data(w, "<data encoding=\"base64\" compression=\"zlib\">" +
+                                     encoded(Gids(11, 1), "zlib") + "</data>");
+         },
+         {"layer \"ground\"", "44 bytes, the layer needs 48"}},
+        {"ShortCsv",
+         [](const Work &w) {
+             return with_data(w, "<data encoding=\"csv\">" + csv(Gids(11, 1)) + "</data>");
+         },
+         {"layer \"ground\"", "holds 11 cells, the layer has 12"}},
+        {"GidPastEveryTileset",
+         [](const Work &w) {
+             Gids gids(12, 1);
+             gids[5] = 9;
+             return with_data(w, "<data encoding=\"csv\">" + csv(gids) + "</data>");
+         },
+         {"layer \"ground\"", "tile 9 is past every tileset"}},
+        {"MissingPicture",
+         [](const Work &w) { return changed(w, "\"tiles.png\"", "\"gone.png\""); },
+         {"tileset \"tiles\"", "gone.png"}},
+        {"MissingTsx",
+         [](const Work &w) {
+             TmxMap m = simple_map(w);
+             m.tilesets = {external_tileset(1, "gone.tsx")};
+             return w.write("map.tmx", m.text());
+         },
+         {"gone.tsx", "cannot be read"}},
+        {"InfiniteMap",
+         [](const Work &w) { return changed(w, "infinite=\"0\"", "infinite=\"1\""); },
+         {"infinite map"}},
+        {"TilesOfAnotherSize",
+         [](const Work &w) {
+             TmxMap m = simple_map(w);
+             const Sheet big{16, 16, 2, 2};
+             w.sheet("big.png", big);
+             m.tilesets.push_back(embedded_tileset(9, "big", big, "big.png"));
+             return w.write("map.tmx", m.text());
+         },
+         {"tileset \"big\"", "tiles of another size"}},
+        {"TallTilesWithoutOffset",
+         [](const Work &w) {
+             TmxMap m = sheet_map(w, Sheet(8, 12));
+             m.layers = {{"ground", Gids(12, 1)}};
+             return w.write("map.tmx", m.text());
+         },
+         {"tileset \"tiles\"", "tiles of another size", "need the tile offset (0, 4)"}},
+        {"StaggerIndexEven",
+         [](const Work &w) {
+             return changed(w, "orientation=\"orthogonal\"",
+                            "orientation=\"staggered\" staggeraxis=\"y\" staggerindex=\"even\"");
+         },
+         {"staggered map", "\"even\""}},
+        {"Isometric",
+         [](const Work &w) {
+             return changed(w, "orientation=\"orthogonal\"", "orientation=\"isometric\"");
+         },
+         {"isometric"}},
+        {"TilesetWithoutTileSize",
+         [](const Work &w) {
+             return changed(w, "\"tiles\" tilewidth=\"8\" tileheight=\"8\"", "\"tiles\"");
+         },
+         {"tileset \"tiles\"", "tile size is not given"}},
+        {"AnimationTooLong",
+         [](const Work &w) {
+             // 1 tick and 4096 ticks: 4097 steps of a tick.
+             TmxMap m =
+                 sheet_map(w, Sheet(),
+                           "  <tile id=\"0\"><animation><frame tileid=\"1\" duration=\"17\"/>"
+                           "<frame tileid=\"2\" duration=\"68267\"/></animation></tile>\n");
+             m.layers = {{"ground", Gids(12, 1)}};
+             return w.write("map.tmx", m.text());
+         },
+         {"layer \"ground\" (x 0, y 0)", "tile 0 of tileset \"tiles\"", "more than 4096 steps"}},
+        {"JsonBadBase64",
+         [](const Work &w) {
+             simple_map(w);
+             return w.write(
+                 "map.tmj",
+                 "{\"type\":\"map\",\"orientation\":\"orthogonal\",\"width\":2,"
+                 "\"height\":1,\"tilewidth\":8,\"tileheight\":8,\"infinite\":false,"
+                 "\"tilesets\":[],\"layers\":[{\"type\":\"tilelayer\",\"name\":\"j\","
+                 "\"width\":2,\"height\":1,\"encoding\":\"base64\",\"data\":\"AA*A\"}]}");
+         },
+         {"layer \"j\"", "not base64"}},
+    };
+    return cases;
+}
+
+class ImportFails : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ImportFails, WithStatusOneAndTheOutputLeftAlone) {
+    const FailureCase &c = GetParam();
+    const Work w;
+    const std::string map = c.make(w);
+    const std::string out = w.write("out.fmp", "as it was");
+    const ProgramRun run = maptool({"import", map, out});
+    EXPECT_EQ(run.status, 1) << run;
+    EXPECT_EQ(harness::read_text(out), "as it was");
+    EXPECT_TRUE(contains(run.err, "maptool import: ")) << run;
+    for (const std::string &part : c.said)
+        EXPECT_TRUE(contains(run.err, part)) << part << "\n" << run;
+    const std::string named = c.name == "MissingTsx" ? w.path("gone.tsx") : map;
+    EXPECT_TRUE(contains(run.err, named + ": ")) << run;
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, ImportFails, ::testing::ValuesIn(failure_cases()),
+                         [](const auto &info) { return info.param.name; });
+
+TEST(TiledImport, FailureWritesNoOutputFile) {
+    const Work w;
+    const ProgramRun run = maptool({"import", w.path("none.tmx"), w.path("out.fmp")});
+    EXPECT_EQ(run.status, 1) << run;
+    EXPECT_FALSE(std::filesystem::exists(w.path("out.fmp")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(w.path("")),
+                            std::filesystem::directory_iterator()),
+              0);
+}
+
+// ---- Warnings ----------------------------------------------------------------------
+
+struct WarningCase {
+    std::string name;
+    std::function<void(TmxMap &, const Work &)> change;
+    std::string said;
+};
+
+void PrintTo(const WarningCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const std::vector<WarningCase> &warning_cases() {
+    static const std::vector<WarningCase> cases = {
+        {"ObjectLayer",
+         [](TmxMap &m, const Work &) {
+             m.more =
+                 " <objectgroup id=\"9\" name=\"spawns\"><object id=\"1\" x=\"1\" "
+                 "y=\"1\"/></objectgroup>\n";
+         },
+         "layer \"spawns\": an object layer, left out"},
+        {"ImageLayer",
+         [](TmxMap &m, const Work &) {
+             m.more =
+                 " <imagelayer id=\"9\" name=\"sky\"><image source=\"tiles.png\"/>"
+                 "</imagelayer>\n";
+         },
+         "layer \"sky\": an image layer, left out"},
+        {"Opacity", [](TmxMap &m, const Work &) { m.layers[0].attributes = "opacity=\"0.5\""; },
+         "layer \"ground\": its opacity is left out"},
+        {"PartialAlpha",
+         [](TmxMap &m, const Work &w) {
+             maptool::Rgba p = maptool::blank_rgba(8, 8);
+             for (std::size_t i = 0; i < p.pixels.size(); i += 4)
+                 p.pixels[i] = 200, p.pixels[i + 3] = 100;
+             maptool::write_png(w.path("glass.png"), p);
+             m.tilesets.push_back(embedded_tileset(9, "glass", {8, 8, 1, 1}, "glass.png"));
+             m.layers.push_back({"things", Gids(12, 9)});
+         },
+         "tileset \"glass\": pixels of partial alpha"},
+        {"MoreThan32TileLayers",
+         [](TmxMap &m, const Work &) {
+             for (int k = 1; k <= 32; ++k)
+                 m.layers.push_back({"l" + std::to_string(k), Gids(12, 1)});
+         },
+         "layer \"l32\": an FMP map takes 32 tile layers at most"},
+        {"ExtraProperty",
+         [](TmxMap &m, const Work &w) {
+             const Sheet s;
+             m.tilesets = {embedded_tileset(1, "tiles", s, "tiles.png",
+                                            "  <tile id=\"0\"><properties>" +
+                                                property("colour", "string", "red") +
+                                                "</properties></tile>\n")};
+             m.layers[0].gids[0] = 1;
+             (void)w;
+         },
+         "tileset \"tiles\": the property \"colour\" has no place in an FMP block"},
+    };
+    return cases;
+}
+
+class ImportWarns : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(ImportWarns, AndWritesTheMap) {
+    const Work w;
+    TmxMap m = simple_map(w);
+    GetParam().change(m, w);
+    const std::string map = w.write("map.tmx", m.text());
+    const ProgramRun run = maptool({"import", map, w.path("out.fmp")});
+    EXPECT_EQ(run.status, 0) << run;
+    EXPECT_TRUE(contains(run.err, "maptool import: warning: " + map + ": " + GetParam().said))
+        << run;
+    const FmpFile f(w.path("out.fmp"));
+    EXPECT_NE(f.map, nullptr) << f.error.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, ImportWarns, ::testing::ValuesIn(warning_cases()),
+                         [](const auto &info) { return info.param.name; });
+
+TEST(TiledImport, WantsTheTwoFiles) {
+    const Work w;
+    for (const Strings &args : {Strings{"import"}, Strings{"import", w.path("map.tmx")},
+                                Strings{"import", "a.tmx", "b.fmp", "c.fmp"}}) {
+        const ProgramRun run = maptool(args);
+        EXPECT_EQ(run.status, 2) << run;
+        EXPECT_TRUE(contains(run.err, "usage: maptool import IN.tmx|IN.tmj OUT.fmp")) << run;
+    }
+}
+
+// ---- The pieces, called directly -----------------------------------------------------
+
+TEST(Timeline, CombinesCyclesOverTheirLeastCommonMultiple) {
+    const auto t = tiled::combine({{6, 15}, {}, {9, 9}});
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->delay, 2);
+    ASSERT_EQ(t->shown.size(), 42u);
+    EXPECT_EQ(t->shown[1], (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(t->shown[2], (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(t->shown[3], (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(t->shown[7], (std::vector<int>{0, 0, 0}));  // 21 ticks: both back at the start
+    EXPECT_EQ(t->shown[9], (std::vector<int>{1, 0, 1}));
+}
+
+TEST(Timeline, SplitsStepsLongerThanTheLongestDelay) {
+    const auto t = tiled::combine({{tiled::frame_ticks(3000), tiled::frame_ticks(6000)}});
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->delay, 89);  // 180 ticks: 2 entries of 90
+    ASSERT_EQ(t->shown.size(), 6u);
+    EXPECT_EQ(t->shown[1][0], 0);
+    EXPECT_EQ(t->shown[2][0], 1);
+}
+
+TEST(Timeline, RefusesMoreThanItsLongestTimeline) {
+    EXPECT_FALSE(tiled::combine({{1, 4096}}));
+    EXPECT_FALSE(tiled::combine({{64, 65}, {67}}));
+    EXPECT_TRUE(tiled::combine({{1, 4095}}));
+}
+
+TEST(Flips, DiagonalThenHorizontalThenVertical) {
+    maptool::Rgba tile = maptool::blank_rgba(2, 2);
+    for (int i = 0; i < 4; ++i) tile.pixels[std::size_t(i) * 4] = std::uint8_t(i);  // a b / c d
+    const auto reds = [](const maptool::Rgba &r) {
+        return std::vector<int>{r.pixels[0], r.pixels[4], r.pixels[8], r.pixels[12]};
+    };
+    EXPECT_EQ(reds(tiled::flipped(tile, kD)), (std::vector<int>{0, 2, 1, 3}));
+    EXPECT_EQ(reds(tiled::flipped(tile, kD | kH)), (std::vector<int>{2, 0, 3, 1}));
+    EXPECT_EQ(reds(tiled::flipped(tile, kD | kV)), (std::vector<int>{1, 3, 0, 2}));
+    EXPECT_EQ(reds(tiled::flipped(tile, kH | kV)), (std::vector<int>{3, 2, 1, 0}));
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// maptool import: the command's words, handed to run_import.
+#include "commands.h"
+#include "tiled/import.h"
+
+namespace maptool {
+
+namespace {
+
+int run_import_command(const Parsed &args) {
+    if (args.positionals.size() != 2)
+        throw UsageError("import takes the Tiled map and the FMP map to write");
+    return run_import({args.positionals[0], args.positionals[1]});
+}
+
+}  // namespace
+
+const Command kImportCommand = {
+    "import",
+    "writes a map made in Tiled (TMX or JSON) as an FMP map",
+    "maptool import IN.tmx|IN.tmj OUT.fmp",
+    "Reads a map made in Tiled, as TMX (XML) or JSON, with its tilesets (embedded\n"
+    "or in .tsx/.tsj files) and their PNG pictures, and writes it as an FMP map\n"
+    "(24-bit graphics) that draws the same.  Tile layers, bottom up, go four to\n"
+    "an FMP layer: background, foreground, second and third foreground of layer\n"
+    "0, then of layer 1, and so on.  Each distinct tile becomes a graphic, each\n"
+    "distinct cell a block; the tile properties user1 to user7 and the flag\n"
+    "names (flag0 to flag3, see_through, stack_next, left_half, right_half) give\n"
+    "its values.  Animated tiles become FMP animations at 60 ticks a second.\n"
+    "What FMP cannot hold (object and image layers, opacity, other properties)\n"
+    "is left out with a warning.\n"
+    "\n"
+    "Exit status: 0 when the map is written, 1 when the Tiled map cannot be read\n"
+    "or made into an FMP map (OUT.fmp is then not written), 2 for a usage error.\n",
+    {},
+    run_import_command,
+};
+
+}  // namespace maptool
