@@ -472,7 +472,7 @@ fmp::Map map_with_user_values() {
 using Properties = std::map<std::string, std::string>;  // "name:type" -> value
 
 // The properties the exported blocks 0 to 3 must carry: non-zero user
-// values (user3 and user4 as signed 16-bit numbers) and the flags set.
+// values (user3 and user4 as the module holds them, 0 to 65535) and the flags set.
 std::vector<Properties> expected_block_properties() {
     return {
         {},
@@ -480,7 +480,7 @@ std::vector<Properties> expected_block_properties() {
          {"user2:int", "70000"},
          {"flag0:bool", "true"},
          {"see_through:bool", "true"}},
-        {{"user3:int", "-1"},
+        {{"user3:int", "65535"},
          {"user4:int", "300"},
          {"user7:int", "255"},
          {"flag3:bool", "true"},

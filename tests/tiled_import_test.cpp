@@ -609,7 +609,7 @@ TEST(TiledImport, PropertiesBecomeUserValuesAndFlags) {
     const Work w;
     const std::string tiles =
         "  <tile id=\"0\"><properties>" + property("user1", "int", "-5") +
-        property("user3", "int", "300") + property("user7", "int", "200") +
+        property("user3", "int", "65535") + property("user7", "int", "200") +
         property("flag0", "bool", "true") + property("see_through", "bool", "true") +
         "</properties></tile>\n  <tile id=\"1\"><properties>" + property("user1", "int", "99") +
         property("user2", "int", "7") + property("right_half", "bool", "true") +
@@ -629,7 +629,7 @@ TEST(TiledImport, PropertiesBecomeUserValuesAndFlags) {
         const fmp_block &both = f.block_at(0, 0, 0);
         EXPECT_EQ(both.user1, -5);  // the lower layer's value wins
         EXPECT_EQ(both.user2, 7);
-        EXPECT_EQ(both.user3, 300);
+        EXPECT_EQ(both.user3, 65535);
         EXPECT_EQ(both.user7, 200);
         EXPECT_EQ(both.flags, FMP_FLAG0 | FMP_SEE_THROUGH | FMP_RIGHT_HALF);
         const fmp_block &third = f.block_at(0, 1, 0);

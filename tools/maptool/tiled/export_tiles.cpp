@@ -79,11 +79,9 @@ ExportedTileset laid_out(const std::string &name, const std::string &image,
 
 // ---- Properties -------------------------------------------------------
 
-// The non-zero user values and the flags set.  user3 and user4 are the
-// file's 16 bits read as signed, the range a map's importer accepts back.
+// The non-zero user values, as the module holds them, and the flags set.
 std::vector<TmxProperty> block_properties(const BLOCKREC &b) {
-    const long long users[7] = {
-        b.user1, b.user2, std::int16_t(b.user3), std::int16_t(b.user4), b.user5, b.user6, b.user7};
+    const long long users[7] = {b.user1, b.user2, b.user3, b.user4, b.user5, b.user6, b.user7};
     std::vector<TmxProperty> properties;
     for (int u = 0; u < 7; ++u)
         if (users[u] != 0)

@@ -14,8 +14,8 @@ struct UserRange {
 
 constexpr UserRange kUsers[kUserValues] = {{"user1", -2147483648LL, 2147483647LL},
                                            {"user2", -2147483648LL, 2147483647LL},
-                                           {"user3", -32768, 32767},
-                                           {"user4", -32768, 32767},
+                                           {"user3", 0, 65535},
+                                           {"user4", 0, 65535},
                                            {"user5", 0, 255},
                                            {"user6", 0, 255},
                                            {"user7", 0, 255}};
