@@ -91,11 +91,11 @@ std::vector<TmxProperty> block_properties(const BLOCKREC &b) {
     return properties;
 }
 
-// What Tiled cannot play of a run-once animation, kept for a way back.
-std::vector<TmxProperty> once_properties(const AnimSteps &a) {
+// What Tiled cannot play of a run-once animation, kept for a way back:
+// `tiles` are the tile of each frame, in the tileset that holds the tile.
+std::vector<TmxProperty> once_properties(const AnimSteps &a, const std::vector<int> &tiles) {
     std::string frames;
-    for (int p = a.start; p < a.end; ++p)
-        frames += (frames.empty() ? "" : ",") + std::to_string(mapanimseqpt[p]);
+    for (const int tile : tiles) frames += (frames.empty() ? "" : ",") + std::to_string(tile);
     return {{"animation", "string", once_name(a.type)},
             {"delay", "int", std::to_string(a.delay)},
             {"frames", "string", frames}};
@@ -133,9 +133,20 @@ int ExportedTiles::anim_of(short cell) const {
 }
 
 bool ExportedTiles::anim_has_foreground(int anim, int k) const {
-    for (const int block : anims_[std::size_t(anim)].blocks)
-        if (foreground_graphic(block, k) >= 0) return true;
+    const ExportedAnim &a = anims_[std::size_t(anim)];
+    for (const std::vector<int> *blocks : {&a.blocks, &a.once_blocks})
+        for (const int block : *blocks)
+            if (foreground_graphic(block, k) >= 0) return true;
     return false;
+}
+
+std::vector<int> ExportedTiles::foreground_tiles(const std::vector<int> &blocks, int k) const {
+    std::vector<int> tiles;
+    for (const int block : blocks) {
+        const int g = foreground_graphic(block, k);
+        tiles.push_back(g < 0 ? empty_graphic_tile() : g);
+    }
+    return tiles;
 }
 
 void ExportedTiles::load_animations(std::vector<std::string> &warnings) {
@@ -149,6 +160,8 @@ void ExportedTiles::load_animations(std::vector<std::string> &warnings) {
         if (anim.play == AnimPlay::kLooping)
             anim.durations_ms =
                 frame_durations_ms(int(anim.blocks.size()), ticks_per_frame(anim.steps.delay));
+        if (anim.play == AnimPlay::kOnce)
+            for (int p = r.start; p < r.end; ++p) anim.once_blocks.push_back(mapanimseqpt[p]);
         if (anim.play == AnimPlay::kOnce)
             warnings.push_back("animation " + std::to_string(a) + " (cell " +
                                std::to_string(a - count) + ") runs once (type " +
@@ -173,7 +186,8 @@ ExportedTileset ExportedTiles::make_blocks(const std::string &image) const {
     for (std::size_t a = 0; a < anims_.size(); ++a) {
         const ExportedAnim &anim = anims_[a];
         TmxTile tile;
-        if (anim.play == AnimPlay::kOnce) tile.properties = once_properties(anim.steps);
+        if (anim.play == AnimPlay::kOnce)
+            tile.properties = once_properties(anim.steps, anim.once_blocks);
         tile.animation = frames_of(anim.blocks, anim.durations_ms);
         if (!tile.properties.empty() || !tile.animation.empty())
             out.tileset.tiles[mapnumblockstr + int(a)] = tile;
@@ -194,13 +208,14 @@ ExportedTileset ExportedTiles::make_graphics(const std::string &image) const {
         for (int k = 0; k < kForegrounds; ++k) {
             // No cell shows a foreground that no frame has.
             if (!anim_has_foreground(int(a), k)) continue;
-            std::vector<int> tiles;
-            for (const int block : anims_[a].blocks) {
-                const int g = foreground_graphic(block, k);
-                tiles.push_back(g < 0 ? empty_graphic_tile() : g);
-            }
-            const std::vector<TmxFrame> frames = frames_of(tiles, anims_[a].durations_ms);
-            if (!frames.empty()) out.tileset.tiles[anim_graphic_tile(int(a), k)].animation = frames;
+            const ExportedAnim &anim = anims_[a];
+            TmxTile &tile = out.tileset.tiles[anim_graphic_tile(int(a), k)];
+            tile.animation = frames_of(foreground_tiles(anim.blocks, k), anim.durations_ms);
+            if (anim.play == AnimPlay::kOnce)
+                tile.properties =
+                    once_properties(anim.steps, foreground_tiles(anim.once_blocks, k));
+            if (tile.animation.empty() && tile.properties.empty())
+                out.tileset.tiles.erase(anim_graphic_tile(int(a), k));
         }
     return out;
 }

@@ -29,6 +29,7 @@ struct ExportedAnim {
     AnimPlay play = AnimPlay::kStill;
     std::vector<int> blocks;        // the block of each frame of a cycle (one when not looping)
     std::vector<int> durations_ms;  // each frame's, when looping
+    std::vector<int> once_blocks;   // the block of each frame, when it runs once
 };
 
 class ExportedTiles {
@@ -55,6 +56,8 @@ class ExportedTiles {
         return empty_graphic_tile() + 1 + kForegrounds * anim + k;
     }
     bool anim_has_foreground(int anim, int k) const;
+    // Foreground k's graphic tile of each block (the empty tile for none).
+    std::vector<int> foreground_tiles(const std::vector<int> &blocks, int k) const;
 
     void load_animations(std::vector<std::string> &warnings);
     ExportedTileset make_blocks(const std::string &image) const;

@@ -1,5 +1,6 @@
 #include "to_fmp.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -66,11 +67,13 @@ class Builder {
     int block_of(const CellTiles &shown);
     int add_block(const fmp::Block &block);
     int animation_of(const CellTiles &tiles, const std::string &what);
-    int once_animation_of(const CellTiles &tiles, int slot, const std::string &what);
+    int once_animation_of(const CellTiles &tiles, std::vector<int> slots, const std::string &what);
+    CellTiles still_beside_once(const CellTiles &tiles, std::vector<int> &slots,
+                                const std::string &what);
     int add_animation(AnimKey key);
     const TileValues &values_of(const TileRef &tile);
     const std::vector<Frame> *frames_of(const TileRef &tile) const;
-    std::optional<int> once_slot(const CellTiles &tiles);
+    std::vector<int> once_slots(const CellTiles &tiles);
     TileRef frame_tile(const TileRef &tile, int frame, const std::string &what) const;
     fmp::Header header() const;
 
@@ -170,32 +173,59 @@ int Builder::animation_of(const CellTiles &tiles, const std::string &what) {
     return add_animation(std::move(key));
 }
 
-std::optional<int> Builder::once_slot(const CellTiles &tiles) {
+std::vector<int> Builder::once_slots(const CellTiles &tiles) {
+    std::vector<int> slots;
     for (int k = 0; k < kSlots; ++k)
-        if (!tiles[std::size_t(k)].empty() && values_of(tiles[std::size_t(k)]).once) return k;
-    return std::nullopt;
+        if (!tiles[std::size_t(k)].empty() && values_of(tiles[std::size_t(k)]).once)
+            slots.push_back(k);
+    return slots;
 }
 
-// Tiled's own animations of the other tiles in the cell cannot run beside
-// an animation that plays once: they show their first frames.
-int Builder::once_animation_of(const CellTiles &tiles, int slot, const std::string &what) {
-    const OnceAnimation &once = *values_of(tiles[std::size_t(slot)]).once;
+// The tiles a cell shows while one of its tiles plays once: Tiled's own
+// animations of the other tiles cannot run beside it and show their first
+// frames, and the other tiles that play once step with the first of them
+// when they have its type, delay and number of frames.
+CellTiles Builder::still_beside_once(const CellTiles &tiles, std::vector<int> &slots,
+                                     const std::string &what) {
+    const OnceAnimation &lead = *values_of(tiles[std::size_t(slots[0])]).once;
+    std::erase_if(slots, [&](int k) {
+        const OnceAnimation &once = *values_of(tiles[std::size_t(k)]).once;
+        const bool fits = once.type == lead.type && once.delay == lead.delay &&
+                          once.frames.size() == lead.frames.size();
+        if (!fits)
+            warnings_.add(message(map_.file, what,
+                                  "animations that play once differ in one cell; the one of the "
+                                  "lowest layer plays, the others show their tiles"));
+        return !fits;
+    });
     CellTiles still = tiles;
     for (int k = 0; k < kSlots; ++k)
-        if (frames_of(tiles[std::size_t(k)]) && k != slot) {
+        if (frames_of(tiles[std::size_t(k)]) &&
+            std::find(slots.begin(), slots.end(), k) == slots.end()) {
             still[std::size_t(k)] = frame_tile(tiles[std::size_t(k)], 0, what);
             warnings_.add(message(map_.file, what,
                                   "an animation that plays once shares cells with Tiled's "
                                   "animations, which show their first frames there"));
         }
-    AnimKey key{once.type, once.delay, {}};
-    for (const int id : once.frames) {
-        if (!tiles_.has_tile(still[std::size_t(slot)].set, id))
-            throw ImportError(message(map_.file, what,
-                                      "the animation's frames name tile " + std::to_string(id) +
-                                          ", which the tileset lacks"));
+    return still;
+}
+
+int Builder::once_animation_of(const CellTiles &tiles, std::vector<int> slots,
+                               const std::string &what) {
+    const CellTiles still = still_beside_once(tiles, slots, what);
+    const OnceAnimation &lead = *values_of(tiles[std::size_t(slots[0])]).once;
+    AnimKey key{lead.type, lead.delay, {}};
+    for (std::size_t j = 0; j < lead.frames.size(); ++j) {
         CellTiles moment = still;
-        moment[std::size_t(slot)] = tiles_.with_id(tiles[std::size_t(slot)], id);
+        for (const int k : slots) {
+            const TileRef &tile = tiles[std::size_t(k)];
+            const int id = values_of(tile).once->frames[j];
+            if (!tiles_.has_tile(tile.set, id))
+                throw ImportError(message(map_.file, what,
+                                          "the animation's frames name tile " + std::to_string(id) +
+                                              ", which the tileset lacks"));
+            moment[std::size_t(k)] = tiles_.with_id(tile, id);
+        }
         key.blocks.push_back(block_of(moment));
     }
     return add_animation(std::move(key));
@@ -215,10 +245,10 @@ int Builder::cell_value(const CellTiles &tiles, const std::string &what) {
     if (const auto it = cell_values_.find(tiles); it != cell_values_.end()) return it->second;
     bool animated = false;
     for (const TileRef &t : tiles) animated = animated || frames_of(t);
-    const std::optional<int> once = once_slot(tiles);
-    const int value = once       ? -1 - once_animation_of(tiles, *once, what)
-                      : animated ? -1 - animation_of(tiles, what)
-                                 : block_of(tiles);
+    const std::vector<int> once = once_slots(tiles);
+    const int value = !once.empty() ? -1 - once_animation_of(tiles, once, what)
+                      : animated    ? -1 - animation_of(tiles, what)
+                                    : block_of(tiles);
     cell_values_.emplace(tiles, value);
     return value;
 }
