@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include "fmp.h"
 #include "fmpwriter.h"
 #include "harness/files.h"
 #include "harness/params.h"
@@ -708,5 +709,104 @@ TEST(TiledExportFailures, UsageMistakesExitWith2) {
     }
     EXPECT_FALSE(exists(work.path("map.tmx")));
 }
+
+// ---- Round trip: FMP to TMX and back ---------------------------------------
+
+// render's options for each part of each layer: the backgrounds alone, then
+// each foreground alone.
+std::vector<Strings> every_part(int layers) {
+    std::vector<Strings> parts;
+    for (int layer = 0; layer < layers; ++layer) {
+        const std::string l = std::to_string(layer);
+        parts.push_back({"--layer", l, "--fg", "none"});
+        for (const char *fg : {"0", "1", "2"})
+            parts.push_back({"--layer", l, "--bg", "none", "--fg", fg});
+    }
+    return parts;
+}
+
+// A map's block values cell by cell through every layer, as the reader
+// resolves the cells (animations at tick 0).
+struct CellValues {
+    std::int32_t user1, user2;
+    int user3, user4, user5, user6, user7, flags;
+    bool operator==(const CellValues &) const = default;
+};
+std::vector<CellValues> cell_values(const std::string &path, int layers) {
+    fmp_error error;
+    fmp_map *map = fmp_open_file(path.c_str(), &error);
+    if (!map) {
+        ADD_FAILURE() << path << ": " << error.text;
+        return {};
+    }
+    const fmp_block *blocks = fmp_get_blocks(map, nullptr);
+    std::vector<CellValues> values;
+    for (int layer = 0; layer < layers; ++layer)
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < kColumns; ++x) {
+                const fmp_block &b = blocks[fmp_block_at(map, layer, x, y)];
+                values.push_back(
+                    {b.user1, b.user2, b.user3, b.user4, b.user5, b.user6, b.user7, b.flags});
+            }
+    fmp_close(map);
+    return values;
+}
+
+struct RoundTripCase {
+    std::string name;
+    fmp::Map map;
+    std::string encoding;
+};
+
+void PrintTo(const RoundTripCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+fmp::Map with_anim(fmp::Map map, int type, int delay) {
+    map.sequence = {1, 2, 4, 0, 5};
+    map.anims = {fmp::Anim{type, delay, 0, 0, 0, 0, 5}};
+    return map;
+}
+
+std::vector<RoundTripCase> round_trip_cases() {
+    return {
+        {"Depth8", plain_map(8, {8, 8, 8, 8}), "csv"},
+        {"Depth15TallBlocks", plain_map(15, {8, 12, 8, 8}), "zlib"},
+        {"Depth16WideGaps", plain_map(16, {6, 6, 8, 7}), "gzip"},
+        {"UserValues", map_with_user_values(), "zstd"},
+        {"LoopForward", with_anim(plain_map(32, {8, 8, 8, 8}), 1, 3), "base64"},
+        {"BounceBack", with_anim(plain_map(24, {8, 8, 8, 8}), 6, 0), "csv"},
+        {"Once", with_anim(plain_map(32, {8, 8, 8, 8}), 3, 2), "csv"},
+        {"OnceHold", with_anim(plain_map(32, {8, 8, 8, 8}), 4, 1), "csv"},
+        {"Staggered", with_anim(staggered_map(4, 3), 5, 1), "csv"},
+    };
+}
+
+class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+// FMP to TMX to FMP draws the same on every layer, backgrounds and each
+// foreground, through the animations, and keeps each cell's block values.
+TEST_P(RoundTrip, DrawsTheSameOnEveryLayer) {
+    const RoundTripCase &c = GetParam();
+    const Work work;
+    const Export e = export_map(work, c.map);
+    ASSERT_EQ(exported(e.map, e.tmx, {"--encoding", c.encoding}).status, 0);
+    const std::string back = work.path("back.fmp");
+    const ProgramRun run = maptool({"import", e.tmx, back});
+    ASSERT_EQ(run.status, 0) << run;
+    const int layers = 2;
+    for (const Strings &part : every_part(layers))
+        for (const int ticks : {0, 3, 7, 20}) {
+            Strings options = part;
+            options.insert(options.end(), {"--ticks", std::to_string(ticks)});
+            EXPECT_TRUE(
+                harness::SameOnBlack(rendered(work, back, options), rendered(work, e.map, options)))
+                << ::testing::PrintToString(options);
+        }
+    EXPECT_EQ(cell_values(back, layers), cell_values(e.map, layers));
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, RoundTrip, ::testing::ValuesIn(round_trip_cases()),
+                         harness::ParamName());
 
 }  // namespace

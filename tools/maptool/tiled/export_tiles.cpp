@@ -124,6 +124,13 @@ int ExportedTiles::graphic_of(const BITMAP *bitmap) const {
     return found == graphic_numbers_.end() ? -1 : found->second;
 }
 
+// Staggered maps leave backgrounds of graphic 0 undrawn: such a block's
+// tile is empty there.
+const BITMAP *ExportedTiles::drawn_background(int block) const {
+    const BITMAP *bg = mapblockstrpt[block].bg.bitmap;
+    return map_is_staggered() && graphic_of(bg) == 0 ? nullptr : bg;
+}
+
 int ExportedTiles::foreground_graphic(int block, int k) const {
     return graphic_of(foreground_bitmap(mapblockstrpt[block], k));
 }
@@ -174,8 +181,8 @@ void ExportedTiles::load_animations(std::vector<std::string> &warnings) {
 
 ExportedTileset ExportedTiles::make_blocks(const std::string &image) const {
     std::vector<const BITMAP *> pictures;
-    for (int b = 0; b < mapnumblockstr; ++b) pictures.push_back(mapblockstrpt[b].bg.bitmap);
-    for (const ExportedAnim &a : anims_) pictures.push_back(mapblockstrpt[a.blocks[0]].bg.bitmap);
+    for (int b = 0; b < mapnumblockstr; ++b) pictures.push_back(drawn_background(b));
+    for (const ExportedAnim &a : anims_) pictures.push_back(drawn_background(a.blocks[0]));
     ExportedTileset out = laid_out("blocks", image, pictures);
     // Plain maps draw backgrounds opaque, staggered ones masked.
     out.tileset.masked = map_is_staggered();

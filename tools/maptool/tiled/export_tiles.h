@@ -50,7 +50,8 @@ class ExportedTiles {
   private:
     int graphic_of(const BITMAP *bitmap) const;  // -1 for none
     int foreground_graphic(int block, int k) const;
-    int anim_of(short cell) const;  // the animation a negative cell names
+    const BITMAP *drawn_background(int block) const;  // null: nothing drawn
+    int anim_of(short cell) const;                    // the animation a negative cell names
     int empty_graphic_tile() const { return mapnumblockgfx; }
     int anim_graphic_tile(int anim, int k) const {
         return empty_graphic_tile() + 1 + kForegrounds * anim + k;
