@@ -417,6 +417,28 @@ TEST(MaptoolUsage, HelpGoesToStdoutWithStatus0) {
         EXPECT_TRUE(contains(render_help, option)) << option;
 }
 
+// A value follows its option as the next word or after "=", options come
+// before, between or after the map, and "--" ends them.
+TEST(MaptoolUsage, OptionsComeAnywhereInEitherForm) {
+    const WorkDir dir;
+    const std::string map = dir.write("level.fmp", level_map());
+    const std::vector<Strings> cases = {
+        {"info", map, "--json", "--depth=16"},
+        {"info", "--depth", "16", map, "--json"},
+        {"info", "--json", "--depth=16", "--", map},
+    };
+    for (const Strings &args : cases) {
+        const ToolRun run = run_tool(args);
+        ASSERT_EQ(run.status, 0) << run;
+        const Json doc = parse_json(run.out);
+        EXPECT_EQ(doc["file"].str(), map);
+        EXPECT_EQ(doc["load"]["depth"].integer(), 16);
+    }
+    const ToolRun after_end = run_tool({"info", map, "--", "--json"});
+    EXPECT_EQ(after_end.status, 2) << after_end;
+    EXPECT_TRUE(contains(after_end.err, "exactly one map")) << after_end;
+}
+
 // ---- info --------------------------------------------------------------------
 
 // The lines under the heading line that starts with `heading`, up to the

@@ -88,8 +88,10 @@ std::string misgiven_option(const CLI::App &app, const std::vector<std::string> 
 // CLI11's for the rest.
 std::string problem(const CLI::App &app, const std::vector<std::string> &words,
                     const CLI::ParseError &error) {
-    if (dynamic_cast<const CLI::ExtrasError *>(&error))
-        return "unknown option " + in_quotes(app.remaining().front());
+    if (dynamic_cast<const CLI::ExtrasError *>(&error)) {
+        const std::string word = app.remaining().front();
+        return (word[0] == '-' ? "unknown option " : "one word too many: ") + in_quotes(word);
+    }
     const std::string misgiven =
         dynamic_cast<const CLI::ArgumentMismatch *>(&error) ? misgiven_option(app, words) : "";
     return misgiven.empty() ? error.what() : misgiven;
