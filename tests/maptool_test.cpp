@@ -106,7 +106,12 @@ class Json {
 
     Json operator[](const std::string &key) const { return Json(value_.at(key)); }
     Json operator[](size_t i) const { return Json(value_.at(i)); }
-    long long integer() const { return value_.get<long long>(); }
+    long long integer() const {
+        // get<> would take a boolean as a number, too
+        if (!value_.is_number_integer())
+            throw std::runtime_error("a JSON value that is no integer");
+        return value_.get<long long>();
+    }
     std::string str() const { return value_.get<std::string>(); }
     bool boolean() const { return value_.get<bool>(); }
     bool is_null() const { return value_.is_null(); }
@@ -169,6 +174,7 @@ TEST(MaptoolJsonReader, RefusesMalformedDocuments) {
     EXPECT_THROW(ok["d"], std::exception);
     EXPECT_THROW(ok["a"][3], std::exception);
     EXPECT_THROW(ok["a"][0].str(), std::exception);
+    EXPECT_THROW(ok["c"]["a"].integer(), std::exception);
     EXPECT_THROW(ok["b"].items(), std::exception);
 }
 
