@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <loadpng.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -95,221 +98,84 @@ Strings words_of(const std::string &line) {
 
 // ---- Reading JSON back -----------------------------------------------------
 
-// A strict reader of one JSON document: valid UTF-8, escapes as the
-// standard has them, no duplicate keys, nothing after the value.
-struct Json {
-    enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = Kind::kNull;
-    bool boolean = false;
-    double number = 0;
-    std::string text;
-    std::vector<Json> items;
-    std::map<std::string, Json> fields;
-
-    const Json &operator[](const std::string &key) const {
-        const auto it = fields.find(key);
-        if (kind != Kind::kObject || it == fields.end())
-            throw std::runtime_error("no JSON field \"" + key + "\"");
-        return it->second;
-    }
-    const Json &operator[](size_t i) const {
-        if (kind != Kind::kArray || i >= items.size())
-            throw std::runtime_error("no JSON item " + std::to_string(i));
-        return items[i];
-    }
-    long long integer() const {
-        if (kind != Kind::kNumber) throw std::runtime_error("a JSON value that is no number");
-        return static_cast<long long>(number);
-    }
-    const std::string &str() const {
-        if (kind != Kind::kString) throw std::runtime_error("a JSON value that is no string");
-        return text;
-    }
-    bool is_null() const { return kind == Kind::kNull; }
-};
-
-class JsonReader {
+// A parsed document, read strictly: a missing key, an item past the end or
+// a value of another kind than asked for throws.
+class Json {
   public:
-    explicit JsonReader(const std::string &s) : s_(s) {}
+    explicit Json(nlohmann::json value) : value_(std::move(value)) {}
 
-    Json document() {
-        Json v = value();
-        space();
-        if (i_ != s_.size()) fail("text after the document");
-        return v;
+    Json operator[](const std::string &key) const { return Json(value_.at(key)); }
+    Json operator[](size_t i) const { return Json(value_.at(i)); }
+    long long integer() const {
+        // get<> would take a boolean as a number, too
+        if (!value_.is_number_integer())
+            throw std::runtime_error("a JSON value that is no integer");
+        return value_.get<long long>();
+    }
+    std::string str() const { return value_.get<std::string>(); }
+    bool boolean() const { return value_.get<bool>(); }
+    bool is_null() const { return value_.is_null(); }
+    std::vector<Json> items() const {
+        const auto &array = value_.get_ref<const nlohmann::json::array_t &>();
+        return std::vector<Json>(array.begin(), array.end());
     }
 
   private:
-    [[noreturn]] void fail(const std::string &what) const {
-        throw std::runtime_error("invalid JSON at byte " + std::to_string(i_) + ": " + what);
-    }
-    void space() {
-        while (i_ < s_.size() && std::strchr(" \t\n\r", s_[i_])) ++i_;
-    }
-    bool take(char c) {
-        space();
-        if (i_ < s_.size() && s_[i_] == c) return ++i_, true;
-        return false;
-    }
-    void expect(char c) {
-        if (!take(c)) fail(std::string("expected '") + c + "'");
-    }
-    bool word(const char *w) {
-        const size_t n = std::strlen(w);
-        if (s_.compare(i_, n, w) != 0) return false;
-        i_ += n;
-        return true;
-    }
-
-    Json value() {
-        space();
-        if (i_ >= s_.size()) fail("end of text");
-        Json v;
-        const char c = s_[i_];
-        if (c == '{') return object();
-        if (c == '[') return array();
-        if (c == '"') {
-            v.kind = Json::Kind::kString;
-            v.text = string();
-        } else if (word("true") || word("false")) {
-            v.kind = Json::Kind::kBool;
-            v.boolean = s_[i_ - 1] == 'e' && s_[i_ - 2] == 'u';
-        } else if (word("null")) {
-        } else {
-            v.kind = Json::Kind::kNumber;
-            v.number = number();
-        }
-        return v;
-    }
-    Json object() {
-        Json v;
-        v.kind = Json::Kind::kObject;
-        expect('{');
-        if (take('}')) return v;
-        do {
-            space();
-            const std::string key = string();
-            expect(':');
-            if (!v.fields.emplace(key, value()).second) fail("duplicate key " + key);
-        } while (take(','));
-        expect('}');
-        return v;
-    }
-    Json array() {
-        Json v;
-        v.kind = Json::Kind::kArray;
-        expect('[');
-        if (take(']')) return v;
-        do v.items.push_back(value());
-        while (take(','));
-        expect(']');
-        return v;
-    }
-    double number() {
-        const size_t start = i_;
-        if (i_ < s_.size() && s_[i_] == '-') ++i_;
-        const size_t digits = i_;
-        while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
-        if (i_ == digits || (s_[digits] == '0' && i_ - digits > 1)) fail("a malformed number");
-        if (i_ < s_.size() && (s_[i_] == '.' || s_[i_] == 'e' || s_[i_] == 'E'))
-            fail("a fraction where integers are written");
-        return std::stod(s_.substr(start, i_ - start));
-    }
-    unsigned hex4() {
-        if (i_ + 4 > s_.size()) fail("a cut \\u escape");
-        unsigned v = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = s_[i_++];
-            if (!std::isxdigit(static_cast<unsigned char>(c))) fail("a bad \\u escape");
-            v = v * 16 + unsigned(std::isdigit(static_cast<unsigned char>(c))
-                                      ? c - '0'
-                                      : (c | 32) - 'a' + 10);
-        }
-        return v;
-    }
-    static void put_utf8(std::string &out, unsigned code) {
-        if (code < 0x80) {
-            out += char(code);
-        } else if (code < 0x800) {
-            out += char(0xC0 | code >> 6), out += char(0x80 | (code & 63));
-        } else if (code < 0x10000) {
-            out += char(0xE0 | code >> 12), out += char(0x80 | (code >> 6 & 63));
-            out += char(0x80 | (code & 63));
-        } else {
-            out += char(0xF0 | code >> 18), out += char(0x80 | (code >> 12 & 63));
-            out += char(0x80 | (code >> 6 & 63)), out += char(0x80 | (code & 63));
-        }
-    }
-    void escape(std::string &out) {
-        const char c = s_[i_++];
-        static const std::map<char, char> simple = {{'"', '"'},  {'\\', '\\'}, {'/', '/'},
-                                                    {'b', '\b'}, {'f', '\f'},  {'n', '\n'},
-                                                    {'r', '\r'}, {'t', '\t'}};
-        if (simple.count(c)) return void(out += simple.at(c));
-        if (c != 'u') fail("an unknown escape");
-        unsigned code = hex4();
-        if (code >= 0xDC00 && code <= 0xDFFF) fail("a lone low surrogate");
-        if (code >= 0xD800 && code <= 0xDBFF) {
-            if (!word("\\u")) fail("a lone high surrogate");
-            const unsigned low = hex4();
-            if (low < 0xDC00 || low > 0xDFFF) fail("a bad surrogate pair");
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-        }
-        put_utf8(out, code);
-    }
-    // A raw UTF-8 sequence, checked.
-    void utf8(std::string &out) {
-        const auto byte = [&](size_t k) { return static_cast<unsigned char>(s_[k]); };
-        const unsigned char lead = byte(i_);
-        const size_t n = lead >= 0xF0 && lead <= 0xF4   ? 4
-                         : lead >= 0xE0 && lead <= 0xEF ? 3
-                         : lead >= 0xC2 && lead <= 0xDF ? 2
-                                                        : 0;
-        if (n == 0 || i_ + n > s_.size()) fail("invalid UTF-8");
-        for (size_t k = 1; k < n; ++k)
-            if ((byte(i_ + k) & 0xC0) != 0x80) fail("invalid UTF-8");
-        out.append(s_, i_, n);
-        i_ += n;
-    }
-    std::string string() {
-        if (i_ >= s_.size() || s_[i_] != '"') fail("expected a string");
-        ++i_;
-        std::string out;
-        for (;;) {
-            if (i_ >= s_.size()) fail("an unterminated string");
-            const auto c = static_cast<unsigned char>(s_[i_]);
-            if (c == '"') return ++i_, out;
-            if (c < 0x20) fail("a raw control character in a string");
-            if (c == '\\') {
-                ++i_;
-                if (i_ >= s_.size()) fail("a cut escape");
-                escape(out);
-            } else if (c >= 0x80) {
-                utf8(out);
-            } else {
-                out += char(c), ++i_;
-            }
-        }
-    }
-
-    const std::string &s_;
-    size_t i_ = 0;
+    nlohmann::json value_;
 };
 
+// One JSON document as the standard has it (valid UTF-8, nothing after the
+// value), and besides: no key twice in an object, which a reader would
+// silently take one of, and integers only, as the tool writes no fraction.
 Json parse_json(const std::string &text) {
-    return JsonReader(text).document();
+    std::vector<std::set<std::string>> keys;  // of each open object
+    const auto check = [&keys](int, nlohmann::json::parse_event_t event, nlohmann::json &value) {
+        using Event = nlohmann::json::parse_event_t;
+        if (event == Event::object_start) keys.emplace_back();
+        if (event == Event::object_end) keys.pop_back();
+        if (event == Event::key && !keys.back().insert(value.get<std::string>()).second)
+            throw std::runtime_error("invalid JSON: the key " + value.dump() + " twice");
+        if (event == Event::value && value.is_number_float())
+            throw std::runtime_error("invalid JSON: a fraction where integers are written");
+        return true;
+    };
+    try {
+        return Json(nlohmann::json::parse(text, check));
+    } catch (const nlohmann::json::exception &e) {
+        throw std::runtime_error(std::string("invalid JSON: ") + e.what());
+    }
 }
 
 // The reader itself must refuse what is not JSON, or the checks that lean
 // on it prove nothing.
 TEST(MaptoolJsonReader, RefusesMalformedDocuments) {
-    const Strings bad = {"",         "{",       "{\"a\":1,}",        "[1 2]",
-                         "\"a\tb\"", "\"\\x\"", "{\"a\":1,\"a\":2}", "01",
-                         "\"\xff\"", "[1] [2]", "\"\\ud800\"",       "nul"};
+    const Strings bad = {"",
+                         "{",
+                         "{\"a\":1,}",
+                         "[1 2]",
+                         "\"a\tb\"",
+                         "\"\\x\"",
+                         "01",
+                         "{\"a\":1,\"a\":2}",
+                         "[{\"b\":{}, \"b\":1}]",
+                         "\"\xff\"",
+                         "[1] [2]",
+                         "\"\\ud800\"",
+                         "nul",
+                         "[1.5]"};
     for (const std::string &text : bad) EXPECT_THROW(parse_json(text), std::runtime_error) << text;
-    const Json ok = parse_json("{\"a\": [1, -2, \"\\u00ff\\n\\ud83d\\ude00\"], \"b\": null}");
+    const Json ok = parse_json(
+        "{\"a\": [1, -2, \"\\u00ff\\n\\ud83d\\ude00\"], \"b\": null, "
+        "\"c\": {\"a\": true}}");
     EXPECT_EQ(ok["a"][1].integer(), -2);
     EXPECT_EQ(ok["a"][2].str(), "\xC3\xBF\n\xF0\x9F\x98\x80");
     EXPECT_TRUE(ok["b"].is_null());
+    EXPECT_TRUE(ok["c"]["a"].boolean());
+    EXPECT_THROW(ok["d"], std::exception);
+    EXPECT_THROW(ok["a"][3], std::exception);
+    EXPECT_THROW(ok["a"][0].str(), std::exception);
+    EXPECT_THROW(ok["c"]["a"].integer(), std::exception);
+    EXPECT_THROW(ok["b"].items(), std::exception);
 }
 
 // ---- The maps --------------------------------------------------------------
@@ -504,7 +370,7 @@ TEST(MaptoolUsage, MistakesExitWithStatus2AndAShortUsage) {
         {with({"--fg", "3"}), "--fg: \"3\" is not one of 0, 1, 2 and none"},
         {with({"--ticks", "-1"}), "--ticks: -1 is outside"},
         {with({"--mar", "layer.mar"}), "is not FILE:LAYER"},
-        {with({"--mar", "layer.mar:9"}), "--mar layer: 9 is outside 0 to 7"},
+        {with({"--mar", "layer.mar:9"}), "--mar: layer 9 is outside 0 to 7"},
         {with({"--background", "1,2"}), "is not 3 numbers"},
         {with({"--background", "0,0,256"}), "256 is outside 0 to 255"},
         {with({"--rows", "--fg", "1"}), "leave out --fg"},
@@ -549,12 +415,34 @@ TEST(MaptoolUsage, HelpGoesToStdoutWithStatus0) {
         EXPECT_EQ(lines_of(run.out).at(0), c.first_line) << run;
     }
     const std::string tool_help = run_tool({"--help"}).out;
-    for (const char *command : {"info", "check", "render", "cells", "blocks"})
+    for (const char *command : {"info", "check", "render", "cells", "blocks", "export", "import"})
         EXPECT_TRUE(contains(tool_help, std::string("\n  ") + command + " ")) << command;
     const std::string render_help = run_tool({"help", "render"}).out;
     for (const char *option : {"--layer", "--window", "--depth", "--bg", "--fg", "--rows",
                                "--parallax", "--ticks", "--mar", "--background"})
         EXPECT_TRUE(contains(render_help, option)) << option;
+}
+
+// A value follows its option as the next word or after "=", options come
+// before, between or after the map, and "--" ends them.
+TEST(MaptoolUsage, OptionsComeAnywhereInEitherForm) {
+    const WorkDir dir;
+    const std::string map = dir.write("level.fmp", level_map());
+    const std::vector<Strings> cases = {
+        {"info", map, "--json", "--depth=16"},
+        {"info", "--depth", "16", map, "--json"},
+        {"info", "--json", "--depth=16", "--", map},
+    };
+    for (const Strings &args : cases) {
+        const ToolRun run = run_tool(args);
+        ASSERT_EQ(run.status, 0) << run;
+        const Json doc = parse_json(run.out);
+        EXPECT_EQ(doc["file"].str(), map);
+        EXPECT_EQ(doc["load"]["depth"].integer(), 16);
+    }
+    const ToolRun after_end = run_tool({"info", map, "--", "--json"});
+    EXPECT_EQ(after_end.status, 2) << after_end;
+    EXPECT_TRUE(contains(after_end.err, "exactly one map")) << after_end;
 }
 
 // ---- info --------------------------------------------------------------------
@@ -644,7 +532,7 @@ TEST(MaptoolInfo, ALayerZeroAloneIsOneLayer) {
     const ToolRun json = run_tool({"info", path, "--json"});
     ASSERT_EQ(json.status, 0) << json;
     const Json doc = parse_json(json.out);
-    ASSERT_EQ(doc["map"]["layers"].items.size(), 1u) << json.out;
+    ASSERT_EQ(doc["map"]["layers"].items().size(), 1u) << json.out;
     EXPECT_EQ(doc["map"]["layers"][0].integer(), 0);
 }
 
@@ -660,18 +548,18 @@ TEST(MaptoolInfo, JsonHoldsTheSameFacts) {
 
     EXPECT_EQ(doc["file"].str(), path);
     EXPECT_EQ(doc["bytes"].integer(), static_cast<long long>(map.build().size()));
-    EXPECT_FALSE(doc["packed"].boolean);
-    EXPECT_TRUE(doc["container"]["fmp"].boolean);
+    EXPECT_FALSE(doc["packed"].boolean());
+    EXPECT_TRUE(doc["container"]["fmp"].boolean());
     EXPECT_EQ(doc["container"]["form_length"].integer(),
               static_cast<long long>(map.build().size()) - 8);
-    EXPECT_TRUE(doc["container"]["problems"].items.empty());
+    EXPECT_TRUE(doc["container"]["problems"].items().empty());
     const auto places = chunk_places(map.chunks());
-    ASSERT_EQ(doc["chunks"].items.size(), places.size());
+    ASSERT_EQ(doc["chunks"].items().size(), places.size());
     for (size_t i = 0; i < places.size(); ++i) {
         EXPECT_EQ(doc["chunks"][i]["tag"].str(), places[i].tag);
         EXPECT_EQ(doc["chunks"][i]["offset"].integer(), places[i].offset);
         EXPECT_EQ(doc["chunks"][i]["length"].integer(), places[i].length);
-        EXPECT_TRUE(doc["chunks"][i]["whole"].boolean);
+        EXPECT_TRUE(doc["chunks"][i]["whole"].boolean());
     }
     const Json &h = doc["header"];
     const std::map<std::string, long long> numbers = {
@@ -695,15 +583,15 @@ TEST(MaptoolInfo, JsonHoldsTheSameFacts) {
     };
     for (const auto &[key, value] : numbers) EXPECT_EQ(h[key].integer(), value) << key;
     EXPECT_EQ(h["byte_order"].str(), "little-endian");
-    EXPECT_TRUE(h["gaps_in_file"].boolean);
+    EXPECT_TRUE(h["gaps_in_file"].boolean());
     EXPECT_TRUE(h["problem"].is_null());
 
-    EXPECT_TRUE(doc["load"]["ok"].boolean);
+    EXPECT_TRUE(doc["load"]["ok"].boolean());
     EXPECT_EQ(doc["load"]["depth"].integer(), 16);
     EXPECT_EQ(doc["load"]["error"].integer(), 0);
     EXPECT_EQ(doc["load"]["error_name"].str(), "MAPERR_NONE");
     const Json &contents = doc["map"];
-    ASSERT_EQ(contents["layers"].items.size(), 2u);
+    ASSERT_EQ(contents["layers"].items().size(), 2u);
     EXPECT_EQ(contents["layers"][0].integer(), 0);
     EXPECT_EQ(contents["layers"][1].integer(), 3);
     EXPECT_EQ(contents["blocks"].integer(), 7);
@@ -741,10 +629,10 @@ TEST(MaptoolInfo, HeaderFieldsFollowTheBodyLengthAndByteOrder) {
         EXPECT_EQ(h["byte_order"].str(), c.lsb_flag == 1 ? "little-endian" : "big-endian");
         EXPECT_EQ(h["width"].integer(), kMapW) << c.size;
         EXPECT_EQ(h["graphics"].integer(), 7) << c.size;
-        EXPECT_EQ(h["gaps_in_file"].boolean, c.gaps_in_file) << c.size;
+        EXPECT_EQ(h["gaps_in_file"].boolean(), c.gaps_in_file) << c.size;
         EXPECT_EQ(h["gap_x"].integer(), c.gaps_in_file ? 10 : kBlockW) << c.size;
         EXPECT_EQ(h["stagger_y"].integer(), c.gaps_in_file ? 2 : 0) << c.size;
-        EXPECT_EQ(h["click_mask_in_file"].boolean, c.click_mask_in_file) << c.size;
+        EXPECT_EQ(h["click_mask_in_file"].boolean(), c.click_mask_in_file) << c.size;
         EXPECT_EQ(h["click_mask"].integer(), c.click_mask_in_file ? 3 : 0) << c.size;
         if (c.problem.empty())
             EXPECT_TRUE(h["problem"].is_null()) << c.size;
@@ -802,15 +690,15 @@ TEST(MaptoolInfo, BrokenContainersAreReportedNotTrusted) {
         const ToolRun run = run_tool({"info", path, "--json"});
         EXPECT_EQ(run.status, 1) << c.name;
         const Json doc = parse_json(run.out);
-        EXPECT_EQ(doc["container"]["fmp"].boolean, c.fmp) << c.name;
-        const auto &problems = doc["container"]["problems"].items;
+        EXPECT_EQ(doc["container"]["fmp"].boolean(), c.fmp) << c.name;
+        const auto &problems = doc["container"]["problems"].items();
         ASSERT_FALSE(problems.empty()) << c.name;
         EXPECT_TRUE(contains(problems[0].str(), c.problem)) << c.name << ": " << problems[0].str();
-        ASSERT_EQ(doc["chunks"].items.size(), c.chunks) << c.name;
+        ASSERT_EQ(doc["chunks"].items().size(), c.chunks) << c.name;
         if (c.chunks > 0) {
-            EXPECT_EQ(doc["chunks"].items.back()["whole"].boolean, c.last_whole) << c.name;
+            EXPECT_EQ(doc["chunks"].items().back()["whole"].boolean(), c.last_whole) << c.name;
         }
-        EXPECT_FALSE(doc["load"]["ok"].boolean);
+        EXPECT_FALSE(doc["load"]["ok"].boolean());
         EXPECT_TRUE(doc["map"].is_null());
     }
 }
@@ -825,7 +713,7 @@ TEST(MaptoolInfo, AFileCutAtAChunkBoundaryIsToldApartFromOneCutInAHeader) {
         EXPECT_EQ(run.status, 1) << run;
         const Json doc = parse_json(run.out);
         std::string problems;
-        for (const Json &p : doc["container"]["problems"].items) problems += p.str() + "\n";
+        for (const Json &p : doc["container"]["problems"].items()) problems += p.str() + "\n";
         const std::string at = "at byte " + std::to_string(bkdt);
         EXPECT_EQ(contains(problems, "inside the chunk header " + at), into > 0) << problems;
         EXPECT_EQ(contains(problems, "ends " + at + ", where the form length announces another"),
@@ -842,8 +730,8 @@ TEST(MaptoolInfo, BytesAfterTheLastChunkAreANoteNotAProblem) {
     const ToolRun run = run_tool({"info", dir.write("m.fmp", bytes), "--json"});
     EXPECT_EQ(run.status, 0) << run;
     const Json doc = parse_json(run.out);
-    EXPECT_TRUE(doc["container"]["problems"].items.empty());
-    ASSERT_EQ(doc["container"]["notes"].items.size(), 1u);
+    EXPECT_TRUE(doc["container"]["problems"].items().empty());
+    ASSERT_EQ(doc["container"]["notes"].items().size(), 1u);
     EXPECT_EQ(doc["container"]["notes"][0].str(),
               "the 5 bytes from byte " + std::to_string(size) + " on are not read");
 }
@@ -898,7 +786,7 @@ TEST(MaptoolInfo, OfSeveralHeadersTheLastIsReportedAsTheLoaderKeepsIt) {
         EXPECT_EQ(h["stagger_y"].integer(), mapblockstaggery);
         EXPECT_EQ(h["click_mask"].integer(), mapclickmask);
         EXPECT_TRUE(h["problem"].is_null());
-        ASSERT_EQ(doc["container"]["notes"].items.size(), 1u) << json.out;
+        ASSERT_EQ(doc["container"]["notes"].items().size(), 1u) << json.out;
         EXPECT_EQ(doc["container"]["notes"][0].str(), note);
 
         const ToolRun text = run_tool({"info", path});
@@ -950,12 +838,12 @@ TEST(MaptoolInfo, AChunkPastTheFormsEndIsAProblemEvenWhenTheMapLoads) {
     const ToolRun run = run_tool({"info", dir.write("m.fmp", bytes), "--json"});
     EXPECT_EQ(run.status, 0) << run;
     const Json doc = parse_json(run.out);
-    ASSERT_EQ(doc["container"]["problems"].items.size(), 1u) << run.out;
+    ASSERT_EQ(doc["container"]["problems"].items().size(), 1u) << run.out;
     EXPECT_EQ(doc["container"]["problems"][0].str(),
               "chunk \"LYR3\" at byte " + std::to_string(places.back().offset) +
                   ": its body reaches past the form's end at byte " +
                   std::to_string(bytes.size() - 10));
-    EXPECT_EQ(doc["chunks"].items.size(), places.size());
+    EXPECT_EQ(doc["chunks"].items().size(), places.size());
 }
 
 // Names, tags and texts with quotes, backslashes, control characters and
@@ -974,7 +862,7 @@ TEST(MaptoolInfo, JsonStringsAreEscaped) {
     const Json doc = parse_json(run.out);
     EXPECT_EQ(doc["file"].str(), path);
     EXPECT_EQ(doc["map"]["novc"].str(), map.novc);
-    const auto &chunks = doc["chunks"].items;
+    const auto &chunks = doc["chunks"].items();
     ASSERT_GE(chunks.size(), 2u);
     // 0xFF is no UTF-8: it comes back as the character U+00FF.
     EXPECT_EQ(chunks[chunks.size() - 2]["tag"].str(), "\x01\"\xC3\xBF\n");
@@ -998,10 +886,10 @@ TEST(MaptoolInfo, PackedFilesAreReadAsTheLoaderReadsThem) {
     const ToolRun run = run_tool({"info", path, "--json"});
     ASSERT_EQ(run.status, 0) << run;
     const Json doc = parse_json(run.out);
-    EXPECT_TRUE(doc["packed"].boolean);
+    EXPECT_TRUE(doc["packed"].boolean());
     EXPECT_EQ(doc["bytes"].integer(), static_cast<long long>(bytes.size()));
-    EXPECT_EQ(doc["chunks"].items.size(), level_map().chunks().size());
-    EXPECT_TRUE(doc["load"]["ok"].boolean);
+    EXPECT_EQ(doc["chunks"].items().size(), level_map().chunks().size());
+    EXPECT_TRUE(doc["load"]["ok"].boolean());
 }
 
 TEST(MaptoolInfo, AMissingFileFails) {
@@ -1247,9 +1135,9 @@ TEST(MaptoolCells, JsonRowsAreTheLayer) {
     EXPECT_EQ(doc["layer"].integer(), 0);
     EXPECT_EQ(doc["width"].integer(), kMapW);
     EXPECT_EQ(doc["height"].integer(), kMapH);
-    ASSERT_EQ(doc["rows"].items.size(), size_t(kMapH));
+    ASSERT_EQ(doc["rows"].items().size(), size_t(kMapH));
     for (int row = 0; row < kMapH; ++row) {
-        ASSERT_EQ(doc["rows"][size_t(row)].items.size(), size_t(kMapW));
+        ASSERT_EQ(doc["rows"][size_t(row)].items().size(), size_t(kMapW));
         for (int column = 0; column < kMapW; ++column)
             EXPECT_EQ(doc["rows"][size_t(row)][size_t(column)].integer(),
                       kLayer0[size_t(row * kMapW + column)]);
@@ -1324,7 +1212,7 @@ TEST(MaptoolBlocks, JsonGivesTheSameRecords) {
     const ToolRun run = run_tool({"blocks", dir.write("level.fmp", level_map()), "--json"});
     ASSERT_EQ(run.status, 0) << run;
     const Json doc = parse_json(run.out);
-    ASSERT_EQ(doc["blocks"].items.size(), kBlocks.size());
+    ASSERT_EQ(doc["blocks"].items().size(), kBlocks.size());
     for (size_t i = 0; i < kBlocks.size(); ++i) {
         const fmp::Block &b = kBlocks[i];
         const Json &j = doc["blocks"][i];
@@ -1342,7 +1230,7 @@ TEST(MaptoolBlocks, JsonGivesTheSameRecords) {
         for (int u = 0; u < 7; ++u)
             EXPECT_EQ(j["user" + std::to_string(u + 1)].integer(), users[u]) << i;
         Strings flags;
-        for (const Json &name : j["flags"].items) flags.push_back(name.str());
+        for (const Json &name : j["flags"].items()) flags.push_back(name.str());
         EXPECT_EQ(flags, flag_names(b.flags)) << i;
     }
 }

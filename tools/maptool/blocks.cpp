@@ -45,37 +45,43 @@ void print_table(std::ostream &out) {
     table.print(out);
 }
 
-void print_json(std::ostream &out) {
+Json json_block(int index, const BLOCKREC &b) {
     static const char *const kGraphicKeys[4] = {"bg", "fg", "fg2", "fg3"};
-    JsonWriter json(out);
-    json.begin_object().key("blocks").begin_array();
-    for (int i = 0; i < mapnumblockstr; ++i) {
-        const BLOCKREC &b = mapblockstrpt[i];
-        json.begin_object().field("index", i);
-        const std::vector<int> graphics = graphics_of(b);
-        for (int k = 0; k < 4; ++k) {
-            if (graphics[size_t(k)] < 0)
-                json.null_field(kGraphicKeys[k]);
-            else
-                json.field(kGraphicKeys[k], graphics[size_t(k)]);
-        }
-        const std::vector<long long> users = users_of(b);
-        for (size_t u = 0; u < users.size(); ++u)
-            json.field("user" + std::to_string(u + 1), users[u]);
-        json.key("flags").begin_inline_array();
-        for (const std::string &name : block_flag_names(b)) json.value(name);
-        json.end_array().end_object();
-    }
-    json.end_array().end_object();
+    Json block = {{"index", index}};
+    const std::vector<int> graphics = graphics_of(b);
+    for (size_t k = 0; k < 4; ++k)
+        block[kGraphicKeys[k]] = graphics[k] < 0 ? Json() : Json(graphics[k]);
+    const std::vector<long long> users = users_of(b);
+    for (size_t u = 0; u < users.size(); ++u) block["user" + std::to_string(u + 1)] = users[u];
+    block["flags"] = block_flag_names(b);
+    return block;
 }
 
-int run_blocks(const Parsed &args) {
-    if (args.positionals.size() != 1) throw UsageError("blocks takes exactly one map");
+Json json_blocks() {
+    Json blocks = Json::array();
+    for (int i = 0; i < mapnumblockstr; ++i) blocks.push_back(json_block(i, mapblockstrpt[i]));
+    return {{"blocks", blocks}};
+}
+
+struct BlocksArgs {
+    std::vector<std::string> maps;
+    bool json = false;
+};
+
+void add_blocks_args(CLI::App &app, BlocksArgs &args) {
+    app.add_option("MAP", args.maps);
+    add_flag(app, "--json", args.json,
+             "{\"blocks\": [{\"index\", \"bg\", \"fg\", \"fg2\", \"fg3\" (null for\n"
+             "none), \"user1\" ... \"user7\", \"flags\": [names]}, ...]}");
+}
+
+int run_blocks(const BlocksArgs &args) {
+    if (args.maps.size() != 1) throw UsageError("blocks takes exactly one map");
     Headless allegro;
     allegro.use_depth(32);
-    load_or_fail(args.positionals[0]);
-    if (args.has("--json"))
-        print_json(std::cout);
+    load_or_fail(args.maps[0]);
+    if (args.json)
+        print_json(std::cout, json_blocks());
     else
         print_table(std::cout);
     return 0;
@@ -90,15 +96,9 @@ const Command kBlocksCommand = {
     "Prints one line per block record: its index, the graphic numbers of its\n"
     "background and three foregrounds (\"-\" for none), user1 to user7 and the\n"
     "names of the flags it has set (flag0 to flag3, see_through, stack_next,\n"
-    "left_half, right_half; \"-\" for none).\n"
-    "\n"
-    "Options:\n"
-    "  --json       {\"blocks\": [{\"index\", \"bg\", \"fg\", \"fg2\", \"fg3\" (null for\n"
-    "               none), \"user1\" ... \"user7\", \"flags\": [names]}, ...]}\n"
-    "\n"
+    "left_half, right_half; \"-\" for none).\n",
     "Exit status: 0 on success, 1 when the map does not load, 2 for a usage error.\n",
-    {{"--json"}},
-    run_blocks,
+    declared(add_blocks_args, run_blocks),
 };
 
 }  // namespace maptool

@@ -43,32 +43,40 @@ void print_grid(std::ostream &out, int layer) {
     grid.print(out, 0, 1);
 }
 
-void print_json(std::ostream &out, int layer) {
-    JsonWriter json(out);
-    json.begin_object().field("layer", layer).field("width", int(mapwidth));
-    json.field("height", int(mapheight)).key("rows").begin_array();
+Json json_cells(int layer) {
+    Json rows = Json::array();
     for (int row = 0; row < mapheight; ++row) {
-        json.begin_inline_array();
-        for (int column = 0; column < mapwidth; ++column) json.value(int(cell_at(column, row)));
-        json.end_array();
+        Json &cells = rows.emplace_back(Json::array());
+        for (int column = 0; column < mapwidth; ++column) cells.push_back(cell_at(column, row));
     }
-    json.end_array().end_object();
+    return {{"layer", layer}, {"width", mapwidth}, {"height", mapheight}, {"rows", rows}};
 }
 
-int run_cells(const Parsed &args) {
-    if (args.positionals.size() != 1) throw UsageError("cells takes exactly one map");
-    const int layer = args.has("--layer")
-                          ? int(parse_number("--layer", *args.value("--layer"), 0, MAP_LAYERS - 1))
-                          : 0;
-    const std::string &path = args.positionals[0];
+struct CellsArgs {
+    std::vector<std::string> maps;
+    int layer = 0;
+    bool json = false;
+};
+
+void add_cells_args(CLI::App &app, CellsArgs &args) {
+    app.add_option("MAP", args.maps);
+    add_value(app, "--layer", "N", args.layer, number_in(0, MAP_LAYERS - 1),
+              "the layer, 0 (\"BODY\", the default) to 7 (\"LYR7\")");
+    add_flag(app, "--json", args.json,
+             "{\"layer\", \"width\", \"height\", \"rows\": [[cells of row 0], ...]}");
+}
+
+int run_cells(const CellsArgs &args) {
+    if (args.maps.size() != 1) throw UsageError("cells takes exactly one map");
+    const std::string &path = args.maps[0];
     Headless allegro;
     allegro.use_depth(32);
     load_or_fail(path);
-    select_layer(path, layer);
-    if (args.has("--json"))
-        print_json(std::cout, layer);
+    select_layer(path, args.layer);
+    if (args.json)
+        print_json(std::cout, json_cells(args.layer));
     else
-        print_grid(std::cout, layer);
+        print_grid(std::cout, args.layer);
     return 0;
 }
 
@@ -80,16 +88,10 @@ const Command kCellsCommand = {
     "maptool cells MAP [--layer N] [--json]",
     "Prints the cells of one layer, row by row, in aligned columns headed by the\n"
     "column numbers.  A cell of 0 or more is a block index; a negative cell names\n"
-    "an animation (-1 the last animation record, -2 the one before it).\n"
-    "\n"
-    "Options:\n"
-    "  --layer N    the layer, 0 (\"BODY\", the default) to 7 (\"LYR7\")\n"
-    "  --json       {\"layer\", \"width\", \"height\", \"rows\": [[cells of row 0], ...]}\n"
-    "\n"
+    "an animation (-1 the last animation record, -2 the one before it).\n",
     "Exit status: 0 on success, 1 when the map does not load or lacks the layer,\n"
     "2 for a usage error.\n",
-    {{"--layer", true}, {"--json"}},
-    run_cells,
+    declared(add_cells_args, run_cells),
 };
 
 }  // namespace maptool

@@ -6,22 +6,27 @@ namespace maptool {
 
 namespace {
 
-ExportRequest export_request(const Parsed &args) {
-    if (args.positionals.size() != 2)
-        throw UsageError("export takes a map and the TMX file to write");
-    ExportRequest request{args.positionals[0], args.positionals[1]};
-    if (const std::optional<std::string> name = args.value("--encoding")) {
-        const std::optional<LayerEncoding> encoding = layer_encoding_named(*name);
-        if (!encoding)
-            throw UsageError("--encoding " + quoted(*name) +
-                             " is none of csv, base64, zlib, gzip, zstd");
-        request.encoding = *encoding;
-    }
-    return request;
+struct ExportArgs {
+    std::vector<std::string> files;
+    LayerEncoding encoding = LayerEncoding::kCsv;
+};
+
+LayerEncoding read_encoding(const std::string &name) {
+    const std::optional<LayerEncoding> encoding = layer_encoding_named(name);
+    if (!encoding) throw UsageError(in_quotes(name) + " is none of csv, base64, zlib, gzip, zstd");
+    return *encoding;
 }
 
-int run_export_command(const Parsed &args) {
-    return run_export(export_request(args));
+void add_export_args(CLI::App &app, ExportArgs &args) {
+    app.add_option("FILE", args.files);
+    add_value(app, "--encoding", "E", args.encoding, read_encoding,
+              "the layers' data: csv (default), base64 (uncompressed),\n"
+              "zlib, gzip or zstd (compressed, then base64)");
+}
+
+int run_export_command(const ExportArgs &args) {
+    if (args.files.size() != 2) throw UsageError("export takes a map and the TMX file to write");
+    return run_export({args.files[0], args.files[1], args.encoding});
 }
 
 }  // namespace
@@ -40,16 +45,10 @@ const Command kExportCommand = {
     "tiles carry the user values and flags that are set as properties.\n"
     "Animations loop in Tiled at the map's 60 ticks a second; those that run\n"
     "once stay on their first frame, with properties \"animation\", \"delay\"\n"
-    "and \"frames\" (a warning names them).\n"
-    "\n"
-    "Options:\n"
-    "  --encoding E  the layers' data: csv (default), base64 (uncompressed),\n"
-    "                zlib, gzip or zstd (compressed, then base64)\n"
-    "\n"
+    "and \"frames\" (a warning names them).\n",
     "Exit status: 0 when all three files are written, 1 when the map does not\n"
     "load or a file cannot be written (then none is), 2 for a usage error.\n",
-    {{"--encoding", true}},
-    run_export_command,
+    declared(add_export_args, run_export_command),
 };
 
 }  // namespace maptool

@@ -3,7 +3,7 @@
 #include <loadpng.h>
 
 #include "allegro_headless.h"
-#include "args.h"
+#include "errors.h"
 
 namespace maptool {
 

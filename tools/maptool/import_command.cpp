@@ -6,10 +6,18 @@ namespace maptool {
 
 namespace {
 
-int run_import_command(const Parsed &args) {
-    if (args.positionals.size() != 2)
+struct ImportArgs {
+    std::vector<std::string> files;
+};
+
+void add_import_args(CLI::App &app, ImportArgs &args) {
+    app.add_option("FILE", args.files);
+}
+
+int run_import_command(const ImportArgs &args) {
+    if (args.files.size() != 2)
         throw UsageError("import takes the Tiled map and the FMP map to write");
-    return run_import({args.positionals[0], args.positionals[1]});
+    return run_import({args.files[0], args.files[1]});
 }
 
 }  // namespace
@@ -27,12 +35,10 @@ const Command kImportCommand = {
     "names (flag0 to flag3, see_through, stack_next, left_half, right_half) give\n"
     "its values.  Animated tiles become FMP animations at 60 ticks a second.\n"
     "What FMP cannot hold (object and image layers, opacity, other properties)\n"
-    "is left out with a warning.\n"
-    "\n"
+    "is left out with a warning.\n",
     "Exit status: 0 when the map is written, 1 when the Tiled map cannot be read\n"
     "or made into an FMP map (OUT.fmp is then not written), 2 for a usage error.\n",
-    {},
-    run_import_command,
+    declared(add_import_args, run_import_command),
 };
 
 }  // namespace maptool

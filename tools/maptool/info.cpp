@@ -138,88 +138,96 @@ void print_text(std::ostream &out, const Report &r) {
 
 // ---- JSON -------------------------------------------------------------
 
-void strings(JsonWriter &json, std::string_view name, const std::vector<std::string> &items) {
-    json.key(name).begin_array();
-    for (const std::string &item : items) json.value(item);
-    json.end_array();
+Json json_container(const Report &r) {
+    Json container;
+    container["fmp"] = r.container.is_fmp;
+    container["form_length"] = r.container.is_fmp ? Json(r.container.form_length) : Json();
+    container["problems"] = r.container.problems;
+    container["notes"] = r.container.notes;
+    return container;
 }
 
-void json_container(JsonWriter &json, const Report &r) {
-    json.key("container").begin_object().field("fmp", r.container.is_fmp);
-    if (r.container.is_fmp)
-        json.field("form_length", static_cast<long long>(r.container.form_length));
-    else
-        json.null_field("form_length");
-    strings(json, "problems", r.container.problems);
-    strings(json, "notes", r.container.notes);
-    json.end_object();
-    json.key("chunks").begin_array();
+Json json_chunks(const Report &r) {
+    Json chunks = Json::array();
     for (const ChunkEntry &c : r.container.chunks)
-        json.begin_object()
-            .field("tag", c.tag)
-            .field("offset", static_cast<long long>(c.offset))
-            .field("length", static_cast<long long>(c.length))
-            .field("whole", c.whole)
-            .end_object();
-    json.end_array();
+        chunks.push_back(
+            {{"tag", c.tag}, {"offset", c.offset}, {"length", c.length}, {"whole", c.whole}});
+    return chunks;
 }
 
-void json_header(JsonWriter &json, const Report &r) {
-    if (!r.header) {
-        json.null_field("header").field("header_missing", r.no_header);
-        return;
-    }
-    const Header &h = *r.header;
-    json.key("header").begin_object();
-    json.field("size", static_cast<long long>(h.size)).field("version", h.version);
-    json.field("byte_order", h.little_endian() ? "little-endian" : "big-endian");
-    json.field("byte_order_flag", h.byte_order_flag).field("map_type", h.map_type);
-    json.field("width", h.width).field("height", h.height);
-    json.field("block_width", h.block_width).field("block_height", h.block_height);
-    json.field("depth", h.depth).field("record_size", h.record_size);
-    json.field("blocks", h.blocks).field("graphics", h.graphics);
-    json.field("gaps_in_file", h.gaps_in_file).field("gap_x", h.gap_x).field("gap_y", h.gap_y);
-    json.field("stagger_x", h.stagger_x).field("stagger_y", h.stagger_y);
-    json.field("click_mask_in_file", h.click_mask_in_file).field("click_mask", h.click_mask);
-    if (h.problem.empty())
-        json.null_field("problem");
-    else
-        json.field("problem", h.problem);
-    json.end_object();
+Json json_header(const Header &h) {
+    return {
+        {"size", h.size},
+        {"version", h.version},
+        {"byte_order", h.little_endian() ? "little-endian" : "big-endian"},
+        {"byte_order_flag", h.byte_order_flag},
+        {"map_type", h.map_type},
+        {"width", h.width},
+        {"height", h.height},
+        {"block_width", h.block_width},
+        {"block_height", h.block_height},
+        {"depth", h.depth},
+        {"record_size", h.record_size},
+        {"blocks", h.blocks},
+        {"graphics", h.graphics},
+        {"gaps_in_file", h.gaps_in_file},
+        {"gap_x", h.gap_x},
+        {"gap_y", h.gap_y},
+        {"stagger_x", h.stagger_x},
+        {"stagger_y", h.stagger_y},
+        {"click_mask_in_file", h.click_mask_in_file},
+        {"click_mask", h.click_mask},
+        {"problem", h.problem.empty() ? Json() : Json(h.problem)},
+    };
 }
 
-void json_load(JsonWriter &json, const Report &r) {
-    json.key("load").begin_object().field("depth", r.depth).field("ok", r.load.ok);
-    json.field("error", r.load.code).field("error_name", error_name(r.load.code));
-    json.field("message", r.load.text).end_object();
-    if (!r.contents) {
-        json.null_field("map");
-        return;
-    }
-    const Contents &c = *r.contents;
-    json.key("map").begin_object().key("layers").begin_inline_array();
-    for (const int layer : c.layers) json.value(layer);
-    json.end_array();
-    json.field("blocks", c.blocks).field("graphics", c.graphics);
-    json.field("animations", c.animations).field("novc", c.novc).end_object();
+Json json_load(const Report &r) {
+    return {{"depth", r.depth},
+            {"ok", r.load.ok},
+            {"error", r.load.code},
+            {"error_name", error_name(r.load.code)},
+            {"message", r.load.text}};
 }
 
-void print_json(std::ostream &out, const Report &r) {
-    JsonWriter json(out);
-    json.begin_object().field("file", r.path);
-    json.field("bytes", static_cast<long long>(r.file.bytes.size())).field("packed", r.file.packed);
-    json_container(json, r);
-    json_header(json, r);
-    json_load(json, r);
-    json.end_object();
+Json json_contents(const Contents &c) {
+    return {{"layers", c.layers},
+            {"blocks", c.blocks},
+            {"graphics", c.graphics},
+            {"animations", c.animations},
+            {"novc", c.novc}};
 }
 
-int run_info(const Parsed &args) {
-    if (args.positionals.size() != 1) throw UsageError("info takes exactly one map");
-    const int depth = args.has("--depth") ? parse_depth(*args.value("--depth")) : 32;
-    const Report report = gather(args.positionals[0], depth);
-    if (args.has("--json"))
-        print_json(std::cout, report);
+Json json_report(const Report &r) {
+    Json doc;
+    doc["file"] = r.path;
+    doc["bytes"] = r.file.bytes.size();
+    doc["packed"] = r.file.packed;
+    doc["container"] = json_container(r);
+    doc["chunks"] = json_chunks(r);
+    doc["header"] = r.header ? json_header(*r.header) : Json();
+    if (!r.header) doc["header_missing"] = r.no_header;
+    doc["load"] = json_load(r);
+    doc["map"] = r.contents ? json_contents(*r.contents) : Json();
+    return doc;
+}
+
+struct InfoArgs {
+    std::vector<std::string> maps;
+    bool json = false;
+    int depth = 32;
+};
+
+void add_info_args(CLI::App &app, InfoArgs &args) {
+    app.add_option("MAP", args.maps);
+    add_flag(app, "--json", args.json, "one JSON document instead of text");
+    add_depth(app, args.depth);
+}
+
+int run_info(const InfoArgs &args) {
+    if (args.maps.size() != 1) throw UsageError("info takes exactly one map");
+    const Report report = gather(args.maps[0], args.depth);
+    if (args.json)
+        print_json(std::cout, json_report(report));
     else
         print_text(std::cout, report);
     std::cout.flush();
@@ -242,16 +250,10 @@ const Command kInfoCommand = {
     "note says so when there are several.  A map that loads is described by its\n"
     "layers (how many, then their numbers: \"2 (0, 3)\"; in JSON the numbers), its\n"
     "block, graphic and animation counts and its \"NOVC\" text; one that does not\n"
-    "by its error code, the code's name and the loader's sentence about it.\n"
-    "\n"
-    "Options:\n"
-    "  --json       one JSON document instead of text\n"
-    "  --depth D    the screen depth to load at: 8, 15, 16, 24 or 32 (default 32)\n"
-    "\n"
+    "by its error code, the code's name and the loader's sentence about it.\n",
     "Exit status: 0 when the map loads, 1 when it does not (the report is printed\n"
     "all the same) or the file cannot be read, 2 for a usage error.\n",
-    {{"--json"}, {"--depth", true}},
-    run_info,
+    declared(add_info_args, run_info),
 };
 
 }  // namespace maptool

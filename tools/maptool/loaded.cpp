@@ -1,6 +1,6 @@
 #include "loaded.h"
 
-#include "args.h"
+#include "errors.h"
 #include "headless.h"
 
 namespace maptool {

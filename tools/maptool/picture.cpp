@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "args.h"
+#include "errors.h"
 
 namespace maptool {
 

@@ -107,8 +107,7 @@ void draw_parallax(BITMAP *dest, const WindowRect &win, const std::string &path)
                       std::to_string(mapblockwidth) + " x " + std::to_string(mapblockheight) +
                       ": it must be at least one block in each direction");
     if (map_is_staggered())
-        std::cerr << "maptool render: warning: the parallax picture is not drawn on a staggered "
-                     "map\n";
+        warn(kRenderCommand, "the parallax picture is not drawn on a staggered map");
     MapDrawParallax(dest, parallax.get(), win.x, win.y, 0, 0, win.w, win.h);
 }
 
@@ -139,8 +138,7 @@ void draw(BITMAP *dest, const WindowRect &win, const RenderOptions &o) {
         MapDrawFG(dest, win.x, win.y, 0, 0, win.w, win.h, *o.fg);
 }
 
-int run_render(const Parsed &args) {
-    const RenderOptions o = parse_render_options(args);
+int run_render(const RenderOptions &o) {
     Headless allegro;
     allegro.use_depth(o.depth);
     const bool map_palette = o.depth == 8 && set_palette_before_load(o.map);
@@ -170,46 +168,11 @@ const Command kRenderCommand = {
     ".bmp) chooses the format.  By default the whole map is drawn at 32 bits:\n"
     "the backgrounds opaque, then the first foregrounds.  The whole map is\n"
     "width x height cells at the block pitch (the gaps) from map pixel (0, 0);\n"
-    "on a staggered map, the rectangle that its shifted rows cover.\n"
-    "\n"
-    "Options:\n"
-    "  -o FILE             the picture to write, FILE.png or FILE.bmp (required)\n"
-    "  --layer N           the layer to draw, 0 to 7 (default 0)\n"
-    "  --window X,Y,W,H    the map pixel (X, Y) at the picture's top-left corner,\n"
-    "                      and the picture's size (default: the whole map)\n"
-    "  --depth D           8, 15, 16, 24 or 32 bits (default 32); at 8 bits the\n"
-    "                      map's palette is used (Allegro's default palette for a\n"
-    "                      map without one) and written with the picture\n"
-    "  --bg MODE           backgrounds: opaque (default), see-through (blocks marked\n"
-    "                      see_through drawn masked) or none\n"
-    "  --fg SEL            foregrounds: 0 (fg, default), 1 (fg2), 2 (fg3) or none\n"
-    "  --rows              draw the foregrounds row by row instead, with blocks\n"
-    "                      stacked upward (fg, fg2, fg3 and the records that\n"
-    "                      stack_next chains on); not with --fg\n"
-    "  --parallax PICTURE  draw PICTURE, repeated and scrolling at half speed,\n"
-    "                      behind see-through blocks; --bg is then see-through\n"
-    "                      unless given as none\n"
-    "  --ticks N           advance the block animations N ticks first (default 0)\n"
-    "  --mar FILE:LAYER    fill LAYER (0 to 7) from the raw layer file FILE first;\n"
-    "                      may be given more than once, applied in order\n"
-    "  --background R,G,B  the colour the picture is filled with before drawing,\n"
-    "                      each 0 to 255 (default 0,0,0)\n"
-    "\n"
+    "on a staggered map, the rectangle that its shifted rows cover.\n",
     "Exit status: 0 when the picture is written, 1 when the map, a layer file or\n"
     "the parallax picture fails or the picture cannot be written, 2 for a usage\n"
     "error.\n",
-    {{"-o", true},
-     {"--layer", true},
-     {"--window", true},
-     {"--depth", true},
-     {"--bg", true},
-     {"--fg", true},
-     {"--rows"},
-     {"--parallax", true},
-     {"--ticks", true},
-     {"--mar", true, true},
-     {"--background", true}},
-    run_render,
+    declared(add_render_options, run_render),
 };
 
 }  // namespace maptool

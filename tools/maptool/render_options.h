@@ -1,4 +1,4 @@
-// The options of maptool render, checked.
+// The options of maptool render, read and checked.
 #pragma once
 
 #include <optional>
@@ -44,11 +44,9 @@ struct RenderOptions {
 constexpr int kMaxSide = 32768;
 constexpr long long kMaxPixels = 1LL << 26;
 
-// Throws UsageError for anything missing, unknown or out of range.
-RenderOptions parse_render_options(const Parsed &args);
-
-// The picture format that `path`'s extension names (.png or .bmp, any
-// letter case), or a UsageError.
-PictureFormat format_of(const std::string &path);
+// Declares render's options and its map on `app`, read into `o`.  Once the
+// app has parsed its words, `o` is whole and checked: the parse throws a
+// UsageError for anything missing, out of range or not fitting together.
+void add_render_options(CLI::App &app, RenderOptions &o);
 
 }  // namespace maptool

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "args.h"
+#include "commands.h"
 #include "headless.h"
 #include "loaded.h"
 #include "tiled/export_tiles.h"
@@ -25,16 +26,12 @@ struct OutputNames {
 
 OutputNames output_names(const std::string &out) {
     if (out.size() <= kTmxExtension.size() || !out.ends_with(kTmxExtension))
-        throw UsageError("the map to write, " + quoted(out) + ", must end in .tmx");
+        throw UsageError("the map to write, " + in_quotes(out) + ", must end in .tmx");
     const std::string stem = out.substr(0, out.size() - kTmxExtension.size());
     OutputNames names{out, stem + "-blocks.png", stem + "-graphics.png", "", ""};
     names.blocks_file = std::filesystem::path(names.blocks).filename().string();
     names.graphics_file = std::filesystem::path(names.graphics).filename().string();
     return names;
-}
-
-void warn(const std::string &text) {
-    std::cerr << "maptool export: warning: " << text << "\n";
 }
 
 // ---- Layers -----------------------------------------------------------
@@ -145,7 +142,7 @@ int run_export(const ExportRequest &request) {
     std::vector<std::string> warnings;
     const ExportedTiles tiles(names.blocks_file, names.graphics_file, warnings);
     const TmxMap map = tmx_map(tiles, warnings);
-    for (const std::string &w : warnings) warn(w);
+    for (const std::string &w : warnings) warn(kExportCommand, w);
     write_all(names, tiles, map, request.encoding);
     std::cout << names.tmx << ": " << map.width << " x " << map.height << " cells in "
               << map.layers.size() << " tile layers, tilesets " << names.blocks << " and "

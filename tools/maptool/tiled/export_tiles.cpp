@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "args.h"
+#include "errors.h"
 #include "headless.h"
 #include "loaded.h"
 

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <memory>
 
-#include "args.h"
+#include "errors.h"
 
 namespace maptool {
 

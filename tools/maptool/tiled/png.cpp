@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "args.h"
+#include "errors.h"
 
 namespace maptool {
 
