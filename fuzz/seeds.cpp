@@ -115,7 +115,9 @@ std::vector<fmp::Bytes> call_series() {
 }
 
 // Tiled maps for maptool import's readers: TMX and JSON, every layer data
-// encoding, groups, other layers, tiles with properties and animations.
+// encoding, groups, other layers, tiles with properties and animations,
+// flipped cells of an external tileset (the fuzz target puts "t.png" and
+// "t.tsx" beside the map).
 std::vector<std::string> tiled_maps() {
     const std::string map =
         "<map orientation=\"orthogonal\" width=\"2\" height=\"2\" "
@@ -141,6 +143,9 @@ std::vector<std::string> tiled_maps() {
             "\"data\":[0,0,0,0]},{\"type\":\"group\",\"name\":\"g\",\"layers\":[" +
             "{\"type\":\"tilelayer\",\"name\":\"b\",\"encoding\":\"base64\"," +
             "\"compression\":\"zstd\",\"data\":\"KLUv/QRYRQAAEAAAAQAywAIyfCQW\"}]}]}",
+        map + "<tileset firstgid=\"1\" source=\"t.tsx\"/>" + layer +
+            "<data encoding=\"csv\">1,2147483650,\n3221225475,1610612740</data></layer>" + layer +
+            "<data encoding=\"csv\">0,536870914,\n4,0</data></layer></map>",
         json + "],\"tilesets\":[{\"firstgid\":1,\"name\":\"t\",\"tilewidth\":8," +
             "\"tileheight\":8,\"image\":\"t.png\",\"tiles\":[{\"id\":0,\"animation\":" +
             "[{\"tileid\":0,\"duration\":50}]}]}]}",

@@ -1,23 +1,60 @@
 // maptool import's readers on any bytes, taken as a TMX and as a JSON map
-// and as layer data in every encoding.  No tileset file or picture exists
-// beside the map, so a map with tilesets stops there; one without goes on
-// into the FMP conversion when it is small.  Every failure must be an
+// and as layer data in every encoding.  Beside the map lie a tileset
+// picture "t.png" (four 8 x 8 tiles, opaque, clear, half-clear and mask-
+// coloured pixels) and an external tileset "t.tsx" that uses it, so maps
+// that name them go on into the FMP conversion (cutting tiles, flips,
+// animations, blocks) when they are small.  Every failure must be an
 // ImportError or a DataError (or memory running out), never a crash.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 
 #include "tiled/layer_data.h"
+#include "tiled/png.h"
 #include "tiled/read_map.h"
 #include "tiled/to_fmp.h"
 
 namespace {
 
 namespace tiled = maptool::tiled;
+namespace fs = std::filesystem;
 
-// Where no file lies: external tilesets and pictures are never found.
-constexpr const char *kMapPath = "/nonexistent-fuzz-dir/map";
+// The files a map may name, in a directory of their own for the run.
+class Beside {
+  public:
+    Beside() {
+        std::string pattern = (fs::temp_directory_path() / "fuzz-tiled-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        dir_ = pattern;
+        maptool::Rgba picture = maptool::blank_rgba(16, 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                std::uint8_t *p = picture.at(x, y);
+                p[0] = std::uint8_t(x * 16), p[1] = std::uint8_t(y * 16), p[2] = 255;
+                p[3] = std::uint8_t(x < 8 ? 255 : (y < 8 ? 0 : 128));
+                if ((x + y) % 5 == 0) p[0] = 255, p[1] = 0, p[2] = 255, p[3] = 255;
+            }
+        maptool::write_png((dir_ / "t.png").string(), picture);
+        std::ofstream(dir_ / "t.tsx")
+            << "<tileset name=\"x\" tilewidth=\"8\" tileheight=\"8\" tilecount=\"4\" "
+               "columns=\"2\"><image source=\"t.png\" width=\"16\" height=\"16\"/></tileset>";
+    }
+    ~Beside() {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    std::string map_path() const { return (dir_ / "map").string(); }
+
+  private:
+    fs::path dir_;
+};
+
+const Beside kBeside;
+const std::string kMapPath = kBeside.map_path();
 
 // Small enough that every input converts quickly.
 constexpr long long kCellsConverted = 4096;
