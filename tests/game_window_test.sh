@@ -89,13 +89,6 @@ find_window() {
   fail "the game's window is ${info:-gone}, not 640x480 and shown"
 }
 
-# Holds key $1 for $2 seconds.
-hold() {
-  timeout 5 xdotool keydown --window "$wid" "$1" || fail "cannot press $1"
-  sleep "$2"
-  timeout 5 xdotool keyup --window "$wid" "$1" 2>/dev/null || true
-}
-
 shoot() {
   timeout 10 "$import" -window "$wid" "$1" || fail "no screenshot of the window"
 }
@@ -130,7 +123,7 @@ timeout 5 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 # Both pictures first, the checks afterwards: the sliding ice cube reaches
 # the player after about 1.6 s and then hides part of it.
 shoot "$work/start.png"
-hold Right 0.5
+hold_key Right 0.5
 shoot "$work/moved.png"
 
 shot_size=$("$convert" "$work/start.png" -format '%wx%h' info:)
@@ -162,7 +155,7 @@ box() {
 }
 [ "$(box "$work/start.png")" != "$(box "$work/moved.png")" ] || fail "the player's box did not change"
 
-hold Escape 0.3
+hold_key Escape 0.3
 wait_game 10
 [ "$game_status" = 0 ] || {
   cat "$work/game.err" >&2

@@ -39,14 +39,13 @@ import=/usr/bin/import
 scroll_speed=4
 
 work=$(mktemp -d)
-viewer_pid="" holder_pid=""
+viewer_pid=""
 # shellcheck source=xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 require_tools Xvfb xdotool xwininfo readelf "$convert" "$compare" "$import"
 
 cleanup() {
   stop_program "$viewer_pid"
-  stop_program "$holder_pid"
   stop_xvfb
   rm -rf "$work"
 }
@@ -63,10 +62,6 @@ export SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATI
 lsan_supp=$(realpath "$(dirname "${BASH_SOURCE[0]}")/lsan.supp")
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$lsan_supp"
 start_xvfb
-# A client that stays connected: when the last one leaves, Xvfb resets, and
-# a viewer starting meanwhile finds no display.
-xdotool sleep 100000 &
-holder_pid=$!
 "$fixture" "$work" || fail "the fixture maps were not written"
 staggered=$work/busy.FMP
 

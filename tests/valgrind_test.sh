@@ -93,9 +93,7 @@ run_window() {  # NAME DIR STEPS PROGRAM [ARGS...]
   sleep 2
   while read -r key seconds; do
     [ -n "$key" ] || continue
-    timeout 5 xdotool keydown --window "$wid" "$key" || fail "cannot press $key"
-    sleep "$seconds"
-    timeout 5 xdotool keyup --window "$wid" "$key" 2>/dev/null || true
+    hold_key "$key" "$seconds"
     sleep 0.5
   done <<<"$steps"
   wait_program "$program_pid" 120

@@ -42,14 +42,13 @@ wait_s=15                           # for a save to show
 
 work=$(mktemp -d)
 maps=$work/maps
-viewer_pid="" holder_pid=""
+viewer_pid=""
 # shellcheck source=xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 require_tools Xvfb xdotool xwininfo "$convert" "$compare" "$import"
 
 cleanup() {
   stop_program "$viewer_pid"
-  stop_program "$holder_pid"
   stop_xvfb
   rm -rf "$work"
 }
@@ -68,10 +67,6 @@ exit_status=0
 # ---- Maps and helpers ------------------------------------------------------------
 
 start_xvfb
-# A client that stays connected: when the last one leaves, Xvfb resets, and
-# a viewer starting meanwhile finds no display.
-xdotool sleep 100000 &
-holder_pid=$!
 
 showcase=$assets/showcase.FMP level=$assets/test.FMP broken=$work/broken.FMP
 mkdir "$maps"

@@ -71,21 +71,14 @@ wait_viewer() {
 }
 
 find_window() {
-  wid=""
-  for _ in $(seq 100); do
-    kill -0 "$viewer_pid" 2>/dev/null || { cat "$work/err" >&2; fail "the viewer ended early"; }
-    wid=$(timeout 5 xdotool search --onlyvisible --class Allegro 2>/dev/null | head -1 || true)
-    [ -n "$wid" ] && return
-    sleep 0.1
-  done
-  fail "no viewer window within 10 s"
+  find_allegro_window "$viewer_pid" 640x480 || { cat "$work/err" >&2; fail "the viewer ended early"; }
 }
 
 # Holds key $1 for $2 seconds, then lets the viewer settle.
 hold() {
   timeout 5 xdotool keydown --window "$wid" "$1" || fail "cannot press $1"
   sleep "$2"
-  timeout 5 xdotool keyup --window "$wid" "$1" 2>/dev/null || true
+  key_up "$1"
   sleep 0.3
 }
 

@@ -10,7 +10,9 @@ fail() {
 }
 
 # Starts Xvfb on a free display, exports DISPLAY and sets xvfb_pid.  Xvfb
-# writes the display number to fd 3 once it accepts connections.
+# writes the display number to fd 3 once it accepts connections.  A client
+# stays connected until stop_xvfb: when the last client leaves, Xvfb resets,
+# and a program starting meanwhile finds no display.
 start_xvfb() {
   # shellcheck disable=SC2154  # $work is the caller's
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
@@ -24,9 +26,15 @@ start_xvfb() {
   DISPLAY=":$(head -1 "$work/display")"
   export DISPLAY
   echo "Xvfb on $DISPLAY"
+  xdotool sleep 1000000 &
+  xvfb_holder_pid=$!
 }
 
 stop_xvfb() {
+  if [ -n "${xvfb_holder_pid:-}" ]; then
+    kill "$xvfb_holder_pid" 2>/dev/null || true
+    wait "$xvfb_holder_pid" 2>/dev/null || true
+  fi
   if [ -n "${xvfb_pid:-}" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -102,7 +110,10 @@ key_down() {
   timeout 5 xdotool keydown --window "$wid" "$1" || fail "cannot press $1"
 }
 key_up() {
-  timeout 5 xdotool keyup --window "$wid" "$1" 2>/dev/null || true
+  # A key that ended the program has no window left to go up in: the server
+  # would keep it down for the next program.
+  timeout 5 xdotool keyup --window "$wid" "$1" 2>/dev/null ||
+    timeout 5 xdotool keyup "$1" 2>/dev/null || true
 }
 
 # Holds key $1 in window $wid for $2 seconds.
