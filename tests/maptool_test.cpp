@@ -1142,6 +1142,11 @@ TEST(MaptoolCells, JsonRowsAreTheLayer) {
             EXPECT_EQ(doc["rows"][size_t(row)][size_t(column)].integer(),
                       kLayer0[size_t(row * kMapW + column)]);
     }
+    // Each row reads as a row: one line of the document.
+    int row_lines = 0;
+    for (const std::string &line : lines_of(run.out))
+        row_lines += line.find('[') != std::string::npos && line.find(']') != std::string::npos;
+    EXPECT_EQ(row_lines, kMapH) << run.out;
 }
 
 TEST(MaptoolCells, AMissingLayerOrABrokenMapFails) {

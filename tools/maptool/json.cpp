@@ -54,9 +54,49 @@ std::string as_utf8(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+bool holds_only_scalars(const Json &array) {
+    for (const Json &item : array)
+        if (item.is_structured()) return false;
+    return true;
+}
+
+// nlohmann's indented form, except that an array of numbers, strings and
+// the like stays on one line: a row of cells reads as a row.
+void print_value(std::ostream &out, const Json &value, int depth) {
+    if (!value.is_structured()) {
+        out << value.dump();
+        return;
+    }
+    const bool object = value.is_object();
+    if (value.empty()) {
+        out << (object ? "{}" : "[]");
+        return;
+    }
+    if (!object && holds_only_scalars(value)) {
+        out << '[';
+        for (auto it = value.begin(); it != value.end(); ++it)
+            out << (it == value.begin() ? "" : ", ") << it->dump();
+        out << ']';
+        return;
+    }
+    const std::string inside(std::size_t(depth + 1) * 2, ' ');
+    out << (object ? "{\n" : "[\n");
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        out << (it == value.begin() ? "" : ",\n") << inside;
+        if (object) out << Json(it.key()).dump() << ": ";
+        print_value(out, *it, depth + 1);
+    }
+    out << '\n' << std::string(std::size_t(depth) * 2, ' ') << (object ? '}' : ']');
+}
+
+}  // namespace
+
 void print_json(std::ostream &out, Json document) {
     make_utf8(document);
-    out << document.dump(2) << '\n';
+    print_value(out, document, 0);
+    out << '\n';
 }
 
 }  // namespace maptool

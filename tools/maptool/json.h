@@ -17,7 +17,7 @@ using Json = nlohmann::ordered_json;
 std::string as_utf8(std::string_view bytes);
 
 // Writes `document` with every string made UTF-8 by as_utf8, two spaces to
-// an indent, and a newline after it.
+// an indent (arrays of plain values on one line), and a newline after it.
 void print_json(std::ostream &out, Json document);
 
 }  // namespace maptool
