@@ -1,6 +1,10 @@
-// maptool import: the command's words, handed to run_import.
+// maptool import: the command's words, the import, and the FMP map written
+// whole or not at all.
+#include <iostream>
+
 #include "commands.h"
 #include "tiled/import.h"
+#include "tiled/pending_files.h"
 
 namespace maptool {
 
@@ -17,7 +21,22 @@ void add_import_args(CLI::App &app, ImportArgs &args) {
 int run_import_command(const ImportArgs &args) {
     if (args.files.size() != 2)
         throw UsageError("import takes the Tiled map and the FMP map to write");
-    return run_import({args.files[0], args.files[1]});
+    const std::string &input = args.files[0], &output = args.files[1];
+    tiled::Warnings warnings;
+    try {
+        const fmp::Map map = tiled::import_map(input, warnings);
+        PendingFiles files;
+        if (!fmp::write_file(files.add(output), map.build()))
+            throw Failure(output + ": cannot be written");
+        files.commit();
+        for (const std::string &w : warnings.all()) warn(kImportCommand, w);
+        std::cout << tiled::import_summary(output, map) << "\n";
+        return 0;
+    } catch (const std::exception &e) {
+        // What was left out before the failure, then the failure.
+        for (const std::string &w : warnings.all()) warn(kImportCommand, w);
+        throw Failure(e.what());
+    }
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "export.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -11,6 +8,7 @@
 #include "headless.h"
 #include "loaded.h"
 #include "tiled/export_tiles.h"
+#include "tiled/pending_files.h"
 #include "tiled/tmx_writer.h"
 
 namespace maptool {
@@ -83,41 +81,6 @@ TmxMap tmx_map(const ExportedTiles &tiles, std::vector<std::string> &warnings) {
 }
 
 // ---- Files ------------------------------------------------------------
-
-// Files written under temporary names beside their own, renamed into place
-// only once all are written; whatever is not renamed is removed.
-class PendingFiles {
-  public:
-    PendingFiles() = default;
-    PendingFiles(const PendingFiles &) = delete;
-    PendingFiles &operator=(const PendingFiles &) = delete;
-    ~PendingFiles() {
-        std::error_code ignored;
-        for (const auto &file : files_) std::filesystem::remove(file.second, ignored);
-    }
-
-    // The temporary path to write `path` to, checked to be writable.
-    std::string add(const std::string &path) {
-        const std::string temporary = path + ".part";
-        std::FILE *f = std::fopen(temporary.c_str(), "wb");
-        if (!f) throw Failure(path + ": cannot be written: " + std::strerror(errno));
-        std::fclose(f);
-        files_.emplace_back(path, temporary);
-        return temporary;
-    }
-
-    void commit() {
-        for (const auto &file : files_) {
-            std::error_code error;
-            std::filesystem::rename(file.second, file.first, error);
-            if (error) throw Failure(file.first + ": cannot be written: " + error.message());
-        }
-        files_.clear();
-    }
-
-  private:
-    std::vector<std::pair<std::string, std::string>> files_;  // final path, temporary path
-};
 
 void write_all(const OutputNames &names, const ExportedTiles &tiles, const TmxMap &map,
                LayerEncoding encoding) {
