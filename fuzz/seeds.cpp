@@ -86,9 +86,10 @@ std::vector<fmp::Bytes> call_series() {
     std::vector<fmp::Bytes> starts;
     for (uint8_t s = 0; s < kSamples; ++s) {
         const std::vector<fmp::Chunk> chunks = sample_map(s).chunks();
-        fmp::Bytes whole{kAssemble, s, 1};
-        whole.insert(whole.end(), chunks.size(), 0);
-        whole.insert(whole.end(), {1, 0});
+        // kAssemble, the sample, 1, a 0 for each chunk, then 1, 0.
+        fmp::Bytes whole(3 + chunks.size() + 2, 0);
+        whole[0] = kAssemble, whole[1] = s, whole[2] = 1;
+        whole[whole.size() - 2] = 1;
         starts.push_back(whole);
         fmp::Bytes by_chunk{kFreeMem};
         for (const fmp::Chunk &c : chunks) {

@@ -23,14 +23,23 @@ void masked_row(Pixel *to, const Pixel *from, int w, Pixel mask) {
 }
 
 // 32 bytes moved as one value (one register where the processor has them).
-using Bytes32 = char __attribute__((vector_size(32), aligned(1), may_alias));
+// Rows start anywhere in a bitmap, so the value is only ever loaded and
+// stored through memcpy: an alignment attribute on the type would do, but
+// compilers do not all honour one on an alias (clang keeps 32 there and emits
+// aligned moves), while memcpy is unaligned by definition and compiles to
+// the same single unaligned moves.
+typedef char Bytes32 __attribute__((vector_size(32)));
+
+inline void copy_32_bytes(unsigned char *to, const unsigned char *from) {
+    Bytes32 v;
+    std::memcpy(&v, from, sizeof v);
+    std::memcpy(to, &v, sizeof v);
+}
 
 // Copies rows of `bytes` bytes; lines of 32 x 32 blocks at 32 bits are 128.
 inline void opaque_row(unsigned char *to, const unsigned char *from, int bytes) {
     if (bytes == 128) {
-        auto *d = reinterpret_cast<Bytes32 *>(to);
-        const auto *s = reinterpret_cast<const Bytes32 *>(from);
-        d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = s[3];
+        for (int i = 0; i < 128; i += 32) copy_32_bytes(to + i, from + i);
         return;
     }
     std::memcpy(to, from, size_t(bytes));

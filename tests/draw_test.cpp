@@ -127,9 +127,11 @@ bool is_mask_pixel(int graphic, int p, int n) {
 }
 
 // Colour number of pixel (x, y) of a graphic, 0 for a mask-coloured pixel.
+// The numbers run from 1 to 254 and start again (the fill is 255), so that
+// larger blocks repeat colours only between pixels 254 apart.
 int pixel_number(const TestMap &m, int graphic, int x, int y) {
     const int n = m.block_w * m.block_h, p = y * m.block_w + x;
-    return is_mask_pixel(graphic, p, n) ? 0 : 1 + graphic * n + p;
+    return is_mask_pixel(graphic, p, n) ? 0 : 1 + (graphic * n + p) % (kBackground - 1);
 }
 
 fmp::Bytes build(const TestMap &m, int graphics = kGraphics) {
@@ -351,6 +353,28 @@ class DrawTest : public ::testing::TestWithParam<DepthCase> {
         EXPECT_EQ(ClipOf(dest.get()), before);
     }
 
+    // The same in a `dest_w` x `dest_h` part of a wider bitmap that starts
+    // `offset` pixels into each of its lines, so that the lines drawn start
+    // at every alignment in memory.
+    void ExpectDrawsInSubBitmap(const TestMap &m, const Call &c, const Window &w, int dest_w,
+                                int dest_h, int offset) {
+        SCOPED_TRACE(describe(m, c, w) + ", " + std::to_string(offset) + " pixels into the lines");
+        Bitmap whole = filled_bitmap(GetParam().depth, offset + dest_w + 3, dest_h);
+        ASSERT_TRUE(whole);
+        const Picture around = PictureOf(whole.get());
+        Bitmap dest{create_sub_bitmap(whole.get(), offset, 0, dest_w, dest_h)};
+        ASSERT_TRUE(dest);
+        draw(c, dest.get(), w);
+        EXPECT_TRUE(Matches(dest.get(), expected_picture(m, c, w, dest_w, dest_h), legend(m)));
+        dest.reset();
+        // Outside the part nothing changed.
+        const Picture now = PictureOf(whole.get());
+        Picture want = around;
+        for (int y = 0; y < dest_h; ++y)
+            for (int x = offset; x < offset + dest_w; ++x) want.at(x, y) = now.at(x, y);
+        EXPECT_TRUE(Matches(whole.get(), want, legend(m))) << "drawn outside the sub-bitmap";
+    }
+
     std::unique_ptr<FakeScreen> screen_;
     fmp::Bytes bytes_;
 };
@@ -570,6 +594,42 @@ TEST_P(DrawTest, MapWithoutGraphicsDrawsNothing) {
         }
     }
 }
+
+// The copies move whole lines of blocks in pieces of 32 bytes where a line
+// is 128 bytes long, and other lines pixel by pixel: both at every position
+// in memory that a line of the destination or of a graphic can start at.
+// Blocks of 128 bytes a line at the depth, and of an odd width, are drawn at
+// every window x and scroll x from 0 to 7 (a window of odd width), and into
+// bitmaps whose lines start 0 to 7 pixels into a wider bitmap's.
+class DrawAlignmentTest : public DrawTest {};
+
+TEST_P(DrawAlignmentTest, EveryOffsetInMemory) {
+    const int bpp = (GetParam().depth + 1) / 8;
+    const int wide = 128 / bpp;  // at 24 bits 42 pixels, 126 bytes
+    const TestMap maps[] = {
+        {"lines of 128 bytes", wide, 2, wide, 2, 0, 0, 5, 4, kPlainCells},
+        {"odd width", 7, 3, 7, 3, 0, 0, 5, 4, kPlainCells},
+        {"odd width, gaps smaller", 7, 3, 5, 2, 0, 0, 5, 4, kPlainCells},
+    };
+    for (const TestMap &m : maps) {
+        ASSERT_NO_FATAL_FAILURE(Load(m));
+        const int w = 2 * m.block_w + 3, h = 2 * m.block_h + 1;
+        for (const Call &c : {kBG, kBGT, FG(0)})
+            for (int offset = 0; offset < 8; ++offset) {
+                for (int scroll = 0; scroll < 8; ++scroll)
+                    ExpectDraws(m, c, {scroll, 1, offset, 1, w, h}, offset + w + 5, h + 2);
+                ExpectDrawsInSubBitmap(m, c, {3, 1, 0, 0, w, h}, w, h, offset);
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, DrawAlignmentTest,
+                         ::testing::Values(DepthCase{32, Layout::kRedHigh},
+                                           DepthCase{24, Layout::kRedLow},
+                                           DepthCase{16, Layout::kRedLow},
+                                           DepthCase{15, Layout::kRedHigh},
+                                           DepthCase{8, Layout::kRedHigh}),
+                         harness::ParamName());
 
 INSTANTIATE_TEST_SUITE_P(Depths, DrawTest,
                          ::testing::Values(DepthCase{32, Layout::kRedHigh},

@@ -867,7 +867,7 @@ const std::vector<WarningCase> &warning_cases() {
         {"MoreThan32TileLayers",
          [](TmxMap &m, const Work &) {
              for (int k = 1; k <= 32; ++k)
-                 m.layers.push_back({"l" + std::to_string(k), Gids(12, 1)});
+                 m.layers.push_back({std::string("l").append(std::to_string(k)), Gids(12, 1)});
          },
          "layer \"l32\": an FMP map takes 32 tile layers at most"},
         {"ExtraProperty",

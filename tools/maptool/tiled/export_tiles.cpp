@@ -95,7 +95,10 @@ std::vector<TmxProperty> block_properties(const BLOCKREC &b) {
 // `tiles` are the tile of each frame, in the tileset that holds the tile.
 std::vector<TmxProperty> once_properties(const AnimSteps &a, const std::vector<int> &tiles) {
     std::string frames;
-    for (const int tile : tiles) frames += (frames.empty() ? "" : ",") + std::to_string(tile);
+    for (const int tile : tiles) {
+        if (!frames.empty()) frames += ',';
+        frames += std::to_string(tile);
+    }
     return {{"animation", "string", once_name(a.type)},
             {"delay", "int", std::to_string(a.delay)},
             {"frames", "string", frames}};
