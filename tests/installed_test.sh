@@ -43,9 +43,13 @@ fresh_dir() {
 }
 
 # Configures and builds the CMake project $1 in $2 against the prefix $3.
+# The examples run under Valgrind too, whose version on Debian 12 cannot read
+# all of the DWARF 5 that clang 14 writes: their debugging information is
+# DWARF 4.
 build_project() {
   cmake -S "$1" -B "$2" -DCMAKE_C_COMPILER="$4" -DCMAKE_PREFIX_PATH="$3" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEMAP_WERROR=ON >"$2.log" 2>&1 ||
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS=-gdwarf-4 -DTILEMAP_WERROR=ON \
+    >"$2.log" 2>&1 ||
     { cat "$2.log" >&2; fail "cmake cannot configure $1"; }
   cmake --build "$2" >>"$2.log" 2>&1 || { cat "$2.log" >&2; fail "$1 does not build"; }
 }
