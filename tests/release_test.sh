@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# What a release carries besides the code: maptool's manual page and the
-# changelog.
+# What a release carries besides the code: maptool's manual page, the
+# changelog and the packages that cpack makes.
 #
 #   release_test.sh manual MAPTOOL PAGE VERSION WORK
 #       PAGE renders without a warning from mandoc's lint, groff or man,
@@ -10,6 +10,14 @@
 #       section for a command the tool does not know.
 #   release_test.sh changelog CHANGELOG VERSION
 #       the changelog's latest release is VERSION, with a date.
+#   release_test.sh packages BUILD_DIR WORK VERSION CC MAP
+#       cpack makes a Debian package and a .tar.gz of BUILD_DIR in WORK
+#       (emptied first).  The Debian package's control names the package,
+#       VERSION, the machine's architecture and Allegro among its
+#       dependencies; its files are those of the .tar.gz; its maptool runs
+#       and gives VERSION; and the C programs of tests/installed and
+#       tests/installed_reader build against what it holds with pkg-config
+#       and read MAP as its maptool does.
 set -euo pipefail
 
 here=$(realpath "$(dirname "${BASH_SOURCE[0]}")")
@@ -114,9 +122,64 @@ check_changelog() {  # CHANGELOG VERSION
   echo "$heading"
 }
 
+# The files (not the directories) of a package listing, one a line, each
+# without the first $2 parts of its path.
+files_of() {
+  grep -v '/$' | cut -d/ -f"$(($2 + 1))"- | sort
+}
+
+check_packages() {  # BUILD_DIR WORK VERSION CC MAP
+  local build=$1 work=$2 version=$3 cc=$4 map=$5 arch deb tgz root field
+  need cpack
+  need dpkg-deb
+  need dpkg-shlibdeps
+  fresh_dir "$work"
+  for generator in DEB TGZ; do
+    cpack -G "$generator" --config "$build/CPackConfig.cmake" -B "$work/packages" \
+      >"$work/cpack-$generator.log" 2>&1 ||
+      { cat "$work/cpack-$generator.log" >&2; fail "cpack -G $generator fails"; }
+  done
+  arch=$(dpkg --print-architecture)
+  deb=$work/packages/tilemap_${version}_$arch.deb
+  tgz=$(find "$work/packages" -maxdepth 1 -name "tilemap-$version-*.tar.gz")
+  [ -f "$deb" ] || fail "no $(basename "$deb"): $(ls "$work/packages")"
+  [ -n "$tgz" ] || fail "no tilemap-$version-*.tar.gz: $(ls "$work/packages")"
+
+  for field in "Package tilemap" "Version $version" "Architecture $arch"; do
+    [ "$(dpkg-deb -f "$deb" "${field% *}")" = "${field#* }" ] ||
+      fail "the package's ${field% *} is '$(dpkg-deb -f "$deb" "${field% *}")', not '${field#* }'"
+  done
+  # liballegro4-dev for the headers, liballegro4.4 as dpkg-shlibdeps finds
+  # that maptool needs it.
+  for dependency in liballegro4-dev liballegro4.4; do
+    dpkg-deb -f "$deb" Depends | grep -qE "(^|, )$dependency( |,|$)" ||
+      fail "the package does not depend on $dependency: $(dpkg-deb -f "$deb" Depends)"
+  done
+  [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "the package names no maintainer"
+  dpkg-deb -f "$deb" Package Version Architecture Depends
+
+  diff <(dpkg-deb -c "$deb" | awk '{ print $6 }' | files_of - 2) \
+    <(tar tzf "$tgz" | files_of - 1) >"$work/contents.diff" ||
+    fail "the Debian package (<) and the .tar.gz (>) hold other files: $(cat "$work/contents.diff")"
+
+  dpkg-deb -x "$deb" "$work/deb"
+  root=$work/deb/usr
+  for f in include/tilemap.h include/tilemap_version.h include/fmp.h include/fmp_version.h \
+    bin/maptool share/man/man1/maptool.1 share/doc/tilemap/LICENSE \
+    share/doc/tilemap/CHANGELOG.md; do
+    [ -f "$root/$f" ] || fail "the package has no usr/$f"
+  done
+  [ "$("$root/bin/maptool" --version | head -1)" = "maptool $version" ] ||
+    fail "the package's maptool says '$("$root/bin/maptool" --version)', not maptool $version"
+  bash "$here/installed_test.sh" pkg-config "$root" "$cc" "$work/use" "$map" "$root/bin/maptool"
+  bash "$here/installed_test.sh" reader-pkg-config "$root" "$cc" "$work/use-reader" "$map" \
+    "$root/bin/maptool"
+}
+
 case "${1:-}" in
   manual) check_manual "$2" "$3" "$4" "$5" ;;
   changelog) check_changelog "$2" "$3" ;;
+  packages) check_packages "$2" "$3" "$4" "$5" "$6" ;;
   *) fail "usage: see the head of $0" ;;
 esac
 echo "PASS"
