@@ -98,8 +98,8 @@ check_manual() {  # MAPTOOL PAGE VERSION WORK
       has_entry "$subsection" "$option" ||
         fail "the section on maptool $command has no entry for $option"
     done
-    echo "maptool $command: a section, with ${command_options:-no options}" | tr '\n' ' '
-    echo
+    # shellcheck disable=SC2086 # the options on one line
+    echo "maptool $command: a section, with" ${command_options:-no options}
   done
   for option in $options; do
     has_entry "$(section_of "$text" OPTIONS)" "$option" || fail "OPTIONS has no entry for $option"
