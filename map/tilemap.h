@@ -51,7 +51,8 @@
  * cells, records or animations that point at nothing: a call that would is
  * refused and changes nothing.
  *
- * One thread only: no two calls of the module may run at once.
+ * One thread only: no two calls of the module may run at once (MapVersion
+ * excepted).
  *
  * ---- Limits ---------------------------------------------------------------
  *
@@ -113,6 +114,8 @@
 
 #include <allegro.h>
 #include <stdint.h>
+
+#include "tilemap_version.h" /* TILEMAP_VERSION_MAJOR, _MINOR, _PATCH, _NUMBER, _AT_LEAST */
 
 #ifdef __cplusplus
 extern "C" {
@@ -266,6 +269,20 @@ extern int mapgfxinbitmaps; /* the bitmaps the last load asked for: 0 no load ye
                              * gets this kind; 0 becomes 2 */
 extern PACKFILE *mapfilept; /* the Allegro packed file during its load, null otherwise */
 extern int mapblocksinvidmem, mapblocksinsysmem; /* bitmaps of each kind in abmTiles */
+
+/* ---- Version ---------------------------------------------------------- */
+
+/* The version of the module's library that the program runs with, as one
+ * int (TILEMAP_VERSION_OF: major * 1000000 + minor * 1000 + patch), for
+ * comparing with TILEMAP_VERSION_NUMBER, the version of the header the
+ * program was compiled with:
+ *
+ *     if (MapVersion() < TILEMAP_VERSION_NUMBER) ... an older library ...
+ *
+ * It cannot fail and reads no map state: it may be called at any time,
+ * before Allegro starts, and from any thread, also while another call of
+ * the module runs. */
+int MapVersion(void);
 
 /* ---- Loading ---------------------------------------------------------- */
 

@@ -40,6 +40,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "fmp_version.h" /* FMP_VERSION_MAJOR, _MINOR, _PATCH, _NUMBER, _AT_LEAST */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -124,6 +126,14 @@ typedef struct fmp_anim {
     int32_t start;  /* first position, in the sequence */
     int32_t end;    /* one past the last position */
 } fmp_anim;
+
+/* ---- Version ---------------------------------------------------------- */
+
+/* The version of the reader library that the program runs with, as one int
+ * (FMP_VERSION_OF: major * 1000000 + minor * 1000 + patch); compare it with
+ * FMP_VERSION_NUMBER, the version of the headers the program was compiled
+ * with.  Callable at any time and from any thread. */
+int fmp_version(void);
 
 /* ---- Opening and closing ---------------------------------------------- */
 

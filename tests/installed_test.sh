@@ -3,7 +3,8 @@
 #
 #   installed_test.sh install BUILD_DIR PREFIX
 #       cmake --install BUILD_DIR into PREFIX, which is emptied first; checks
-#       the header, the licence and that maptool runs from PREFIX/bin.
+#       the headers, the licence, the changelog, the manual page and that
+#       maptool runs from PREFIX/bin.
 #   installed_test.sh pkg-config PREFIX CC WORK MAP MAPTOOL
 #   installed_test.sh cmake PREFIX CC WORK MAP MAPTOOL
 #       builds tests/installed/size.c in WORK (emptied first) against PREFIX,
@@ -86,7 +87,9 @@ case "${1:-}" in
   install)
     fresh_dir "$3"
     cmake --install "$2" --prefix "$3"
-    for f in include/tilemap.h include/fmp.h share/doc/tilemap/LICENSE bin/maptool; do
+    for f in include/tilemap.h include/tilemap_version.h include/fmp.h include/fmp_version.h \
+      share/doc/tilemap/LICENSE share/doc/tilemap/CHANGELOG.md share/man/man1/maptool.1 \
+      bin/maptool; do
       [ -f "$3/$f" ] || fail "$f is not installed"
     done
     cmp "$source_dir/LICENSE" "$3/share/doc/tilemap/LICENSE" || fail "the installed licence differs"

@@ -342,6 +342,8 @@ TEST(MaptoolUsage, MistakesExitWithStatus2AndAShortUsage) {
         {{"frobnicate"}, "no command \"frobnicate\""},
         {{"help", "nope"}, "no command \"nope\""},
         {{"help", "info", "check"}, "one command at most"},
+        {{"--version", "info"}, "--version takes no arguments"},
+        {{"version", "--json"}, "version takes no arguments"},
         {{"info"}, "exactly one map"},
         {{"info", map, map}, "exactly one map"},
         {{"info", map, "--frob"}, "unknown option \"--frob\""},
@@ -417,10 +419,26 @@ TEST(MaptoolUsage, HelpGoesToStdoutWithStatus0) {
     const std::string tool_help = run_tool({"--help"}).out;
     for (const char *command : {"info", "check", "render", "cells", "blocks", "export", "import"})
         EXPECT_TRUE(contains(tool_help, std::string("\n  ") + command + " ")) << command;
+    EXPECT_TRUE(contains(tool_help, "\n       maptool --version\n")) << tool_help;
     const std::string render_help = run_tool({"help", "render"}).out;
     for (const char *option : {"--layer", "--window", "--depth", "--bg", "--fg", "--rows",
                                "--parallax", "--ticks", "--mar", "--background"})
         EXPECT_TRUE(contains(render_help, option)) << option;
+}
+
+// The tool's version, which is the project's, on the first line as is the
+// custom, then the versions of the libraries it runs with; status 0.
+TEST(MaptoolUsage, VersionNamesTheToolAndItsLibraries) {
+    const std::string version = BUILD_VERSION;
+    for (const char *word : {"--version", "version"}) {
+        const ToolRun run = run_tool({word});
+        EXPECT_EQ(run.status, 0) << run;
+        EXPECT_EQ(run.err, "") << run;
+        EXPECT_EQ(lines_of(run.out),
+                  Strings({"maptool " + version,
+                           "libraries: tilemap " + version + ", fmp " + version}))
+            << run;
+    }
 }
 
 // A value follows its option as the next word or after "=", options come

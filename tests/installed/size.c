@@ -1,6 +1,7 @@
 /* A program outside the repository, built against the installed library:
  * loads the map named on its command line without a display and prints its
- * size as "W x H blocks", or the reason it cannot be loaded (status 1). */
+ * size as "W x H blocks", or the reason it cannot be loaded (status 1).  A
+ * library of another version than its header fails it (status 3). */
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,6 +13,11 @@ int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: size MAP\n");
         return 2;
+    }
+    if (MapVersion() != TILEMAP_VERSION_NUMBER) {
+        fprintf(stderr, "size: tilemap.h is of version %s, the library of %d\n",
+                TILEMAP_VERSION_STRING, MapVersion());
+        return 3;
     }
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 2;
     set_color_depth(32);

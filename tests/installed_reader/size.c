@@ -1,7 +1,8 @@
 /* A program outside the repository, built against the installed reader
  * alone (no Allegro anywhere): opens the map named on its command line and
  * prints its size as "W x H blocks", or the reason it cannot be opened
- * (status 1). */
+ * (status 1).  A library of another version than its header fails it
+ * (status 3). */
 #include <stdio.h>
 
 #include <fmp.h>
@@ -12,6 +13,11 @@ int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: size MAP\n");
         return 2;
+    }
+    if (fmp_version() != FMP_VERSION_NUMBER) {
+        fprintf(stderr, "size: fmp.h is of version %s, the library of %d\n", FMP_VERSION_STRING,
+                fmp_version());
+        return 3;
     }
     map = fmp_open_file(argv[1], &error);
     if (!map) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "versions.h"
 
 namespace maptool {
 
@@ -23,7 +24,8 @@ const Command *find_command(const std::string &name) {
 
 void print_tool_usage(std::ostream &out) {
     out << "usage: maptool COMMAND [ARGS...]\n"
-           "       maptool help [COMMAND]\n";
+           "       maptool help [COMMAND]\n"
+           "       maptool --version\n";
 }
 
 void print_tool_help(std::ostream &out) {
@@ -35,6 +37,8 @@ void print_tool_help(std::ostream &out) {
             << command->summary << "\n";
     out << "\n"
            "\"maptool help COMMAND\" or \"maptool COMMAND --help\" tells more about one.\n"
+           "\"maptool --version\" or \"maptool version\" prints the version of maptool and\n"
+           "of the libraries it runs with.\n"
            "Exit status: 0 on success, 1 when a map or file fails, 2 for a usage error.\n";
 }
 
@@ -157,12 +161,20 @@ int run_command(const Command &command, const std::vector<std::string> &words) {
     }
 }
 
+// `--version` and `version` alike, as `--help` and `help`.
+int run_version(const std::string &word, const std::vector<std::string> &rest) {
+    if (!rest.empty()) return usage_error(nullptr, word + " takes no arguments");
+    print_versions(std::cout);
+    return 0;
+}
+
 int run(const std::vector<std::string> &args) {
     if (args.empty()) return usage_error(nullptr, "no command given");
     const std::string &first = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (first == "-h" || first == "--help") return run_help({});
     if (first == "help") return run_help(rest);
+    if (first == "--version" || first == "version") return run_version(first, rest);
     const Command *command = find_command(first);
     if (!command) return usage_error(nullptr, "no command \"" + first + "\"");
     return run_command(*command, rest);
