@@ -1648,7 +1648,7 @@ TEST(MaptoolRender, FailuresSayWhatFailedAndWriteNothing) {
          [](const RenderFiles &f) {
              return Strings{f.level, "-o", "OUT", "--mar", f.dir.path("none.mar") + ":1"};
          },
-         "none.mar: cannot be put into layer 1: the file cannot be opened or read"},
+         "none.mar: cannot be put into layer 1: cannot open the file: No such file or directory"},
         {"a missing parallax picture",
          [](const RenderFiles &f) {
              return Strings{f.level, "-o", "OUT", "--parallax", f.dir.path("none.bmp")};
