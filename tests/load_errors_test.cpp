@@ -170,17 +170,23 @@ TEST_P(LoadErrors, EveryMaptoolCommandNamesTheFileOnceThenTheSentence) {
     EXPECT_FALSE(std::filesystem::exists(dir.path("out.tmx")));
 }
 
-// A file that opens is described all the same, the code a field of its own.
+// A file that opens is described all the same, the code a field of its
+// own; one that does not open has nothing to describe.
 TEST_P(LoadErrors, InfoKeepsTheCodeBesideTheSentence) {
     const LoadError &e = GetParam();
-    if (!e.opens) GTEST_SKIP() << "a file that does not open has nothing to describe";
     const harness::TempDir dir("load-errors-test");
-    const ProgramRun run = maptool({"info", e.make(dir), "--json"});
+    const std::string path = e.make(dir);
+    const ProgramRun run = maptool({"info", path, "--json"});
     EXPECT_EQ(run.status, 1) << run;
+    EXPECT_EQ(run.err, "maptool info: " + path + ": " + e.text + "\n") << run;
+    if (!e.opens) {
+        EXPECT_EQ(run.out, "");
+        return;
+    }
     const nlohmann::json load = nlohmann::json::parse(run.out).at("load");
     EXPECT_EQ(load.at("ok"), false);
     EXPECT_EQ(load.at("error"), e.code);
-    EXPECT_EQ(load.at("error_name"), e.code == MAPERR_READ ? "MAPERR_READ" : "MAPERR_OPEN");
+    EXPECT_EQ(load.at("error_name"), "MAPERR_READ");  // the code of every file here that opens
     EXPECT_EQ(load.at("message"), e.text);
 }
 
