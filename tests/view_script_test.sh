@@ -44,8 +44,11 @@ write_bmp() {
 # stdout and stderr in $work/out and $work/err.
 run_view() {
   status=0
-  (cd "$work/caller" && env -u DISPLAY TILEMAP_VIEW_BUILT="$build" timeout 120 "$view" "$@") \
-    >"$work/out" 2>"$work/err" || status=$?
+  (
+    cd "$work/caller"
+    unset DISPLAY
+    TILEMAP_VIEW_BUILT=$build timeout 120 "$view" "$@"
+  ) >"$work/out" 2>"$work/err" || status=$?
 }
 
 expect_viewer_message() {  # MESSAGE ARGS...
