@@ -12,7 +12,7 @@ namespace {
 // Takes a copy of a chunk body into *dest, releasing what was there.
 int copy_body(unsigned char *&dest, Body c, const char *what) {
     unsigned char *copy = allocate<unsigned char>(c.size);
-    if (!copy) return fail(MAPERR_OUTOFMEM, "no memory for the %u bytes of the %s", c.size, what);
+    if (!copy) return fail(MAPERR_OUTOFMEM, "the %u bytes of the %s", c.size, what);
     std::memcpy(copy, c.data, c.size);
     std::free(dest);
     dest = copy;
@@ -95,7 +95,7 @@ int MapDecodeBKDT(const unsigned char *chunk) {
     if (fmp::core::check_blocks_chunk(c, h, state.errors) != 0) return failed();
     const int count = h.blocks;
     BLOCKREC *blocks = allocate<BLOCKREC>(size_t(count));
-    if (!blocks) return fail(MAPERR_OUTOFMEM, "no memory for %d block records", count);
+    if (!blocks) return fail(MAPERR_OUTOFMEM, "%d block records", count);
     for (int i = 0; i < count; ++i) {
         fmp_block b;
         fmp::core::read_block(c.data + size_t(i) * size_t(h.record_size), h, b);
@@ -117,8 +117,7 @@ int MapDecodeANDT(const unsigned char *chunk) {
     Owned<int> sequence(allocate<int>(size_t(entries)));
     Owned<ANIMREC> anims(allocate<ANIMREC>(size_t(records)));
     if (!sequence || !anims)
-        return fail(MAPERR_OUTOFMEM, "no memory for %d sequence entries and %d records", entries,
-                    records);
+        return fail(MAPERR_OUTOFMEM, "%d sequence entries and %d records", entries, records);
     for (int i = 0; i < entries; ++i) sequence.get()[i] = fmp::core::read_sequence_entry(c, h, i);
     for (int i = 0; i < records; ++i) fmp::core::read_anim(c, h, layout, i, anims.get()[i]);
     std::free(mapanimseqpt);

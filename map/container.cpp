@@ -53,7 +53,7 @@ Owned<unsigned char> read_chunk(PACKFILE *file, const unsigned char header[kChun
     uint32_t capacity = size <= kDirectRead ? size : kDirectRead;
     Owned<unsigned char> chunk(allocate<unsigned char>(kChunkHeader + capacity));
     if (!chunk) {
-        fail(MAPERR_OUTOFMEM, "no memory for a body of %u bytes", size);
+        fail(MAPERR_OUTOFMEM, "a body of %u bytes", size);
         return nullptr;
     }
     std::memcpy(chunk.get(), header, kChunkHeader);
@@ -63,7 +63,7 @@ Owned<unsigned char> read_chunk(PACKFILE *file, const unsigned char header[kChun
             capacity = size - capacity > capacity ? 2 * capacity : size;
             void *grown = std::realloc(chunk.get(), kChunkHeader + capacity);
             if (!grown) {
-                fail(MAPERR_OUTOFMEM, "no memory for a body of %u bytes", size);
+                fail(MAPERR_OUTOFMEM, "a body of %u bytes", size);
                 return nullptr;
             }
             chunk.release();
@@ -73,8 +73,8 @@ Owned<unsigned char> read_chunk(PACKFILE *file, const unsigned char header[kChun
         const long read = pack_fread(chunk.get() + kChunkHeader + got, want, file);
         if (read > 0) got += uint32_t(read);
         if (read != want) {
-            fail(MAPERR_READ, "the file ends inside the body: %u bytes announced, %u present", size,
-                 got);
+            fmp::core::body_cut_short(size, got, state.errors);
+            failed();
             return nullptr;
         }
     }
@@ -129,8 +129,10 @@ int chunk_loop(Chunks &chunks, long long total) {
     return MapRelocate();
 }
 
-int no_map_in(const char *name) {
-    fmp::file::no_map_in(name, state.errors);
+// `got` bytes of `source` ("the file", "the data") that do not begin like
+// an FMP map.
+int no_map_in(const char *source, long long got) {
+    fmp::core::not_a_map(source, got == 0, state.errors);
     return failed();
 }
 
@@ -149,13 +151,13 @@ class PlainFile {
             // Allegro also opens objects inside datafiles ("file.dat#name");
             // any other name that does not open is no file at all.
             if (!std::strchr(name, '#')) {
-                fmp::file::cannot_open(name, errno, state.errors);
+                fmp::file::cannot_open(errno, state.errors);
                 failed();
                 outcome_ = kFailed;
             }
             return;
         }
-        outcome_ = read_file(name);
+        outcome_ = read_file();
         fmp::file::close_file(fd_);
         fd_ = -1;
     }
@@ -166,7 +168,7 @@ class PlainFile {
     long long size() const { return size_; }
 
   private:
-    Outcome read_file(const char *name) {
+    Outcome read_file() {
         const long long file_size = fmp::file::regular_size(fd_);
         if (file_size < 0) return kNotPlain;
         unsigned char head[kFormHeader];
@@ -178,13 +180,18 @@ class PlainFile {
             const long magic = long(uint32_t(MapGetchksz(head)));
             if (magic == F_PACK_MAGIC || magic == F_NOPACK_MAGIC) return kNotPlain;
         }
+        if (got < 0) {
+            fmp::file::cannot_read(errno, state.errors);
+            failed();
+            return kFailed;
+        }
         if (got != kFormHeader || !begins_a_map(head)) {
-            no_map_in(name);
+            no_map_in("the file", got);
             return kFailed;
         }
         const auto size = size_t(std::max(file_size, kFormHeader));
         if (!reserve(size)) {
-            fail(MAPERR_OUTOFMEM, "no memory to read the %zu bytes of \"%s\"", size, name);
+            fail(MAPERR_OUTOFMEM, "the file's %zu bytes", size);
             return kFailed;
         }
         std::memcpy(state.file.data, head, sizeof head);
@@ -193,7 +200,8 @@ class PlainFile {
         const long long rest =
             fmp::file::read_all(fd_, state.file.data + kFormHeader, size - kFormHeader);
         if (rest < 0) {
-            fail(MAPERR_READ, "cannot read \"%s\": %s", name, std::strerror(errno));
+            fmp::file::cannot_read(errno, state.errors);
+            failed();
             return kFailed;
         }
         size_ = kFormHeader + rest;
@@ -228,19 +236,25 @@ int load_file(const char *name, int mode) {
             return chunk_loop(chunks, form_total(data + kFormLengthAt));
         }
     }
-    PACKFILE *file = name ? pack_fopen(name, "rp") : nullptr;
-    if (!file && name) file = pack_fopen(name, "r");
+    if (!name) return fail(MAPERR_OPEN, "no file name (a null pointer)");
+    errno = 0;
+    PACKFILE *file = pack_fopen(name, "rp");
+    if (!file) file = pack_fopen(name, "r");
     mapfilept = file;
-    if (!file) return fail(MAPERR_OPEN, "cannot open \"%s\"", name ? name : "(null)");
+    if (!file) {
+        if (!errno) return fail(MAPERR_OPEN, "Allegro finds no such file or datafile object");
+        fmp::file::cannot_open(errno, state.errors);
+        return failed();
+    }
 
     unsigned char head[kFormHeader];
-    bool complete = true;
-    for (auto &byte : head) complete = complete && pack_fread(&byte, 1, file) == 1;
-    if (!complete || !begins_a_map(head)) {
+    long long got = 0;
+    while (got < kFormHeader && pack_fread(head + got, 1, file) == 1) ++got;
+    if (got < kFormHeader || !begins_a_map(head)) {
         pack_fclose(file);
         mapfilept = nullptr;
         // The previous map stays loaded, and so it keeps its graphics mode.
-        return no_map_in(name);
+        return no_map_in("the file", got);
     }
     mapgfxinbitmaps = mode;
     PackedChunks chunks(file);
@@ -254,8 +268,11 @@ int decode_image(const unsigned char *data, int mode) {
     mapgfxinbitmaps = mode;
     release_map();
     clear_error();
-    if (!data || !begins_a_map(data))
-        return fail(MAPERR_READ, "the data does not begin with \"FORM\", a length and \"FMAP\"");
+    if (!data) {
+        state.errors.fail_as(MAPERR_READ, fmp::core::lead::kNotAMap, "no data (a null pointer)");
+        return failed();
+    }
+    if (!begins_a_map(data)) return no_map_in("the data", kFormHeader);
     const long long total = form_total(data + kFormLengthAt);
     LendingChunks chunks(data + kFormHeader, total - kFormHeader, Bound::kForm, state.errors);
     return chunk_loop(chunks, total);

@@ -452,12 +452,10 @@ int make_bitmaps() {
     try {
         kept_out = graphics_kept_out(count);
     } catch (const std::bad_alloc &) {
-        return release_and_fail(MAPERR_OUTOFMEM,
-                                "no memory for the list of graphics kept out of video memory");
+        return release_and_fail(MAPERR_OUTOFMEM, "the list of graphics kept out of video memory");
     }
     abmTiles = static_cast<BITMAP **>(std::calloc(size_t(count) + 2, sizeof(BITMAP *)));
-    if (!abmTiles)
-        return release_and_fail(MAPERR_OUTOFMEM, "no memory for the table of %d bitmaps", count);
+    if (!abmTiles) return release_and_fail(MAPERR_OUTOFMEM, "the table of %d bitmaps", count);
     if (mapgfxinbitmaps != 1) state.extents.sheet = make_sheet(count);
     const unsigned char *src = mapblockgfxpt;
     for (int g = 0; g < count; ++g) {
@@ -509,12 +507,11 @@ int MapRelocate(void) {
     Owned<unsigned char> converted(allocate<unsigned char>(size));
     if (converted) fmp::file::advise_huge_pages(converted.get(), size);
     if (!converted)
-        return release_and_fail(MAPERR_OUTOFMEM, "no memory for %zu bytes of converted graphics",
-                                size);
+        return release_and_fail(MAPERR_OUTOFMEM, "%zu bytes of converted graphics", size);
     try {
         convert(decoded_graphics(), pixels, from, to, converted.get());
     } catch (const std::bad_alloc &) {
-        return release_and_fail(MAPERR_OUTOFMEM, "no memory for the colour table");
+        return release_and_fail(MAPERR_OUTOFMEM, "the colour table");
     }
     std::free(mapblockgfxpt);
     mapblockgfxpt = converted.release();

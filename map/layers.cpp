@@ -13,7 +13,7 @@ int MapDecodeLayer(const unsigned char *chunk, int layer) {
     if (fmp::core::check_layer_chunk(body, h, state.errors) != 0) return failed();
     const size_t count = size_t(h.width) * size_t(h.height);
     Owned<short> cells(allocate<short>(count));
-    if (!cells) return fail(MAPERR_OUTOFMEM, "no memory for a layer of %zu cells", count);
+    if (!cells) return fail(MAPERR_OUTOFMEM, "a layer of %zu cells", count);
     if (fmp::core::decode_layer(body, h, cells.get(), state.errors) != 0) return failed();
     // A map being assembled is checked whole at its end; a loaded one is
     // trusted by lookups and drawing from now on.

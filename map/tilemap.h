@@ -130,7 +130,7 @@ extern "C" {
 #define MAPERR_NONE 0
 #define MAPERR_OUTOFMEM 1 /* memory ran out: a buffer, layer, record array or bitmap table */
 #define MAPERR_READ 2     /* unreadable, not FMP, cut short, malformed or beyond a limit */
-#define MAPERR_OPEN 3     /* the file opens neither packed nor plain */
+#define MAPERR_OPEN 3     /* the file opens neither packed nor plain (nor does a directory) */
 #define MAPERR_NOSCREEN 4 /* no `screen` to convert the graphics for */
 #define MAPERR_BITMAP 6   /* a block bitmap cannot be created */
 #define MAPERR_VERSION 7  /* header version above 1 or map type above 3 */
@@ -340,11 +340,17 @@ int MapDecodeABM(const unsigned char *data);  /* same as MapDecode */
  * MapErrorText stay as they are. */
 void MapFreeMem(void);
 
-/* A sentence on the last failure: for a load or a load step the meaning of
- * maperror and, where known, the chunk and the limit it broke; for any
- * other call what it refused and why.  Every load empties it first, so it
- * is empty after a successful load.  Never null; the text changes with the
- * next failure or load. */
+/* A sentence on the last failure.  For a load or a load step: what failed,
+ * then, where known, the chunk and the limit it broke, or the system's
+ * reason, as in
+ *     not an FMP map: the file is empty
+ *     cannot open the file: No such file or directory
+ *     malformed map in chunk "BKDT" at byte 56: block records of 16 bytes, ...
+ * (the reader's fmp_error texts, fmp.h, for the same map).  It names neither
+ * the file, which the caller puts first ("level.fmp: ..."), nor maperror's
+ * name.  For any other call: what it refused and why.  Every load empties
+ * it first, so it is empty after a successful load.  Never null; the text
+ * changes with the next failure or load. */
 const char *MapErrorText(void);
 
 /* ---- Lookup and editing ----------------------------------------------- */

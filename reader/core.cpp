@@ -12,6 +12,7 @@ using namespace layout;
 
 namespace {
 
+// What failed, for each code: the first words of its sentences.
 const char *meaning(int code) {
     switch (code) {
         case FMP_ERR_NONE:
@@ -19,15 +20,15 @@ const char *meaning(int code) {
         case FMP_ERR_OUTOFMEM:
             return "out of memory";
         case FMP_ERR_READ:
-            return "the map data is malformed or cut short";
+            return "malformed map";
         case FMP_ERR_OPEN:
-            return "the map file cannot be opened";
+            return lead::kCannotOpen;
         case 4:  // the Allegro module's MAPERR_NOSCREEN
             return "there is no screen bitmap to convert the graphics for";
         case 6:  // the Allegro module's MAPERR_BITMAP
             return "a block bitmap cannot be created";
         case FMP_ERR_VERSION:
-            return "the map's version or map type is not supported";
+            return "unsupported map";
     }
     return "unknown error";
 }
@@ -49,12 +50,12 @@ void Error::set_chunk(const unsigned char *tag, long long offset) {
     chunk_tag[kTagSize] = '\0';
 }
 
-int Error::vfail(int failure, const char *detail, va_list args) {
+int Error::vfail_as(int failure, const char *lead, const char *detail, va_list args) {
     code = failure;
-    int used = std::snprintf(text, sizeof text, "%s", meaning(failure));
+    int used = std::snprintf(text, sizeof text, "%s", lead);
     auto room = [&] { return used < int(sizeof text) ? sizeof text - size_t(used) : 0; };
     if (chunk_offset >= 0)
-        used += std::snprintf(text + used, room(), " (chunk \"%s\" at byte %lld)", chunk_tag,
+        used += std::snprintf(text + used, room(), " in chunk \"%s\" at byte %lld", chunk_tag,
                               chunk_offset);
     if (detail && room() > 2) {
         used += std::snprintf(text + used, room(), ": ");
@@ -63,10 +64,22 @@ int Error::vfail(int failure, const char *detail, va_list args) {
     return -1;
 }
 
+int Error::vfail(int failure, const char *detail, va_list args) {
+    return vfail_as(failure, meaning(failure), detail, args);
+}
+
 int Error::fail(int failure, const char *detail, ...) {
     va_list args;
     va_start(args, detail);
     vfail(failure, detail, args);
+    va_end(args);
+    return -1;
+}
+
+int Error::fail_as(int failure, const char *lead, const char *detail, ...) {
+    va_list args;
+    va_start(args, detail);
+    vfail_as(failure, lead, detail, args);
     va_end(args);
     return -1;
 }
@@ -82,6 +95,19 @@ int Error::explain(const char *format, ...) {
     vexplain(format, args);
     va_end(args);
     return -1;
+}
+
+int not_a_map(const char *what, bool empty, Error &error) {
+    if (empty) return error.fail_as(FMP_ERR_READ, lead::kNotAMap, "%s is empty", what);
+    return error.fail_as(FMP_ERR_READ, lead::kNotAMap,
+                         "%s does not begin with \"%s\", a length and \"%s\"", what, kFormTag,
+                         kFormType);
+}
+
+int body_cut_short(long long announced, long long present, Error &error) {
+    return error.fail_as(FMP_ERR_READ, lead::kCutShort,
+                         "the file ends inside its body, after %lld of the %lld bytes it announces",
+                         present, announced);
 }
 
 // ---- Header, palette, block records, animations and text ----
@@ -398,11 +424,12 @@ bool read_by_header(const unsigned char *chunk) {
 
 int ends_before_header(long long got, long long offset, Error &error) {
     if (got <= 0)
-        return error.fail(FMP_ERR_READ,
-                          "the file ends at byte %lld, where the form length announces another "
-                          "chunk",
-                          offset);
-    return error.fail(FMP_ERR_READ, "the file ends inside the chunk header at byte %lld", offset);
+        return error.fail_as(FMP_ERR_READ, lead::kCutShort,
+                             "the file ends at byte %lld, where the form length announces "
+                             "another chunk",
+                             offset);
+    return error.fail_as(FMP_ERR_READ, lead::kCutShort,
+                         "the file ends inside the chunk header at byte %lld", offset);
 }
 
 const unsigned char *MemoryChunks::next(long long offset) {
@@ -424,9 +451,7 @@ const unsigned char *MemoryChunks::next(long long offset) {
                         "chunk's header",
                         length - kChunkHeader, available_ - kChunkHeader);
         else
-            error_.fail(FMP_ERR_READ,
-                        "the file ends inside the body: %lld bytes announced, %lld present",
-                        length - kChunkHeader, available_ - kChunkHeader);
+            body_cut_short(length - kChunkHeader, available_ - kChunkHeader, error_);
         return nullptr;
     }
     const unsigned char *chunk = at_;

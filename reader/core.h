@@ -40,8 +40,13 @@ inline Body body_of(const unsigned char *chunk) {
 
 // ---- Failures ----
 
-// A failure's code and sentence: the code's meaning, the chunk being
-// decoded (if any) and the detail.
+// A failure's code and sentence, which says in one sentence what a user
+// needs: what failed (the lead: the code's meaning, or one of the leads
+// below), where (the chunk being decoded, if any) and the detail, as in
+//     malformed map in chunk "BKDT" at byte 56: block records of 16 bytes, ...
+// It never names the file, which the caller names first where it has one
+// ("level.fmp: not an FMP map: the file is empty"), nor the code's name or
+// number, which the code holds.
 struct Error {
     int code = FMP_ERR_NONE;
     char text[512] = "";
@@ -52,14 +57,36 @@ struct Error {
     void clear();
     // Names the chunk being decoded in later texts; a null tag for none.
     void set_chunk(const unsigned char *tag, long long offset);
-    // Sets the code and the sentence (detail printf-style, may be null).
-    // Returns -1 so that callers can `return error.fail(...)`.
+    // Sets the code and the sentence, led by the code's meaning (detail
+    // printf-style, may be null).  Returns -1 so that callers can
+    // `return error.fail(...)`.
     int fail(int code, const char *detail, ...) __attribute__((format(printf, 3, 4)));
     int vfail(int code, const char *detail, va_list args);
+    // The same led by `lead`, for a failure that the code's meaning would
+    // misname (a file that is no map fails as a malformed one does).
+    int fail_as(int code, const char *lead, const char *detail, ...)
+        __attribute__((format(printf, 4, 5)));
+    int vfail_as(int code, const char *lead, const char *detail, va_list args);
     // Sets the sentence alone (printf-style), leaving the code.  Returns -1.
     int explain(const char *format, ...) __attribute__((format(printf, 2, 3)));
     int vexplain(const char *format, va_list args);
 };
+
+// The leads of the failures that share a code with others but not its
+// meaning; maptool's own file failures use them too.
+namespace lead {
+inline constexpr const char *kNotAMap = "not an FMP map";           // FMP_ERR_READ
+inline constexpr const char *kCutShort = "cut short";               // FMP_ERR_READ
+inline constexpr const char *kCannotRead = "cannot read the file";  // FMP_ERR_READ
+inline constexpr const char *kCannotOpen = "cannot open the file";  // FMP_ERR_OPEN's meaning
+}  // namespace lead
+
+// The failure for bytes that are no FMP container: `what` ("the file", "the
+// data") is empty, or does not begin with "FORM", a length and "FMAP".
+int not_a_map(const char *what, bool empty, Error &error);
+
+// The failure for a chunk whose body the file or data ends inside.
+int body_cut_short(long long announced, long long present, Error &error);
 
 // ---- Chunk decoders ----
 

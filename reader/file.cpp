@@ -23,7 +23,12 @@ constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC;
 #endif
 
 int open_for_reading(const char *path) {
-    return open(path, kOpenFlags);
+    const int fd = open(path, kOpenFlags);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) return fd;
+    close(fd);
+    errno = EISDIR;
+    return -1;
 }
 
 long long read_all(int fd, unsigned char *to, size_t size) {
@@ -63,15 +68,12 @@ void advise_huge_pages(void *data, size_t size) {
 #endif
 }
 
-int cannot_open(const char *path, int error_number, core::Error &error) {
-    return error.fail(FMP_ERR_OPEN, "cannot open \"%s\": %s", path, std::strerror(error_number));
+int cannot_open(int error_number, core::Error &error) {
+    return error.fail_as(FMP_ERR_OPEN, core::lead::kCannotOpen, "%s", std::strerror(error_number));
 }
 
-int no_map_in(const char *path, core::Error &error) {
-    return error.fail(FMP_ERR_READ,
-                      "\"%s\" is no FMP file: it does not begin with \"FORM\", a length and "
-                      "\"FMAP\"",
-                      path);
+int cannot_read(int error_number, core::Error &error) {
+    return error.fail_as(FMP_ERR_READ, core::lead::kCannotRead, "%s", std::strerror(error_number));
 }
 
 }  // namespace fmp::file

@@ -12,6 +12,8 @@ namespace fmp::file {
 
 // Opens `path` for reading: read-only, never handed to child processes,
 // binary where the C library has a text mode.  A descriptor, or -1 (errno).
+// A directory fails to open (EISDIR) as it does on other systems: where the
+// system opens it, its reads fail, which would tell the user less.
 int open_for_reading(const char *path);
 
 // Reads from `fd` until `size` bytes or the end of the file; the number of
@@ -30,9 +32,10 @@ int close_file(int fd);
 // Elsewhere, or for a small buffer, nothing happens.
 void advise_huge_pages(void *data, size_t size);
 
-// The failure for a file that does not open.
-int cannot_open(const char *path, int error_number, core::Error &error);
-// The failure for a file that does not begin like an FMP map.
-int no_map_in(const char *path, core::Error &error);
+// The failure for a file that does not open, and for one whose reads fail,
+// with the system's reason for `error_number` (an errno value).  Neither
+// names the file (see core::Error).
+int cannot_open(int error_number, core::Error &error);
+int cannot_read(int error_number, core::Error &error);
 
 }  // namespace fmp::file

@@ -8,7 +8,7 @@
  *
  *     fmp_error error;
  *     fmp_map *map = fmp_open_file("level.fmp", &error);
- *     if (!map) { fprintf(stderr, "%s\n", error.text); return 1; }
+ *     if (!map) { fprintf(stderr, "level.fmp: %s\n", error.text); return 1; }
  *     const fmp_header *h = fmp_get_header(map);
  *     uint8_t *rgba = malloc(fmp_graphic_bytes(map));
  *     for (int g = 0; g < h->graphic_count; ++g) {
@@ -49,16 +49,25 @@ extern "C" {
 #define FMP_LAYERS 8 /* layers: 0 is "BODY", 1 to 7 are "LYR1" to "LYR7" */
 
 /* Why an open failed: the same numbers and texts as the Allegro module's
- * maperror and MapErrorText for the same map. */
+ * maperror and MapErrorText for the same map.  The text is one sentence for
+ * the user: what failed, then where and why, as in
+ *     not an FMP map: the file is empty
+ *     not an FMP map: the file does not begin with "FORM", a length and "FMAP"
+ *     cannot open the file: Is a directory          (the system's reason)
+ *     cut short in chunk "BODY" at byte 96: the file ends inside its body, ...
+ *     malformed map in chunk "BKDT" at byte 56: block records of 16 bytes, ...
+ * It names neither the file, which the caller puts first where it has one
+ * ("level.fmp: not an FMP map: the file is empty"), nor the code, which a
+ * program tells apart by `code`. */
 #define FMP_ERR_NONE 0
 #define FMP_ERR_OUTOFMEM 1 /* memory ran out */
 #define FMP_ERR_READ 2     /* unreadable, not FMP, cut short, malformed or beyond a limit */
-#define FMP_ERR_OPEN 3     /* the file does not open */
+#define FMP_ERR_OPEN 3     /* the file does not open (nor does a directory) */
 #define FMP_ERR_VERSION 7  /* header version above 1 or map type above 3 */
 
 typedef struct fmp_error {
     int code;       /* FMP_ERR_*; FMP_ERR_NONE after a success */
-    char text[512]; /* a sentence: what is wrong and where; "" after a success */
+    char text[512]; /* a sentence: what is wrong, where and why; "" after a success */
 } fmp_error;
 
 /* An open map.  Opaque: read it through the calls below. */

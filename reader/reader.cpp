@@ -129,14 +129,12 @@ class Builder {
 
 // Decodes the form at the start of map.bytes: `bound` says whether chunks
 // end at the form's length (an image given whole) or at the bytes there are
-// (a file, which may be cut short).
-int decode(fmp_map &map, Bound bound, Error &error, const char *name) {
+// (a file, which may be cut short).  `source` names the bytes in a failure
+// ("the file", "the data").
+int decode(fmp_map &map, Bound bound, Error &error, const char *source) {
     const unsigned char *data = map.bytes.get();
-    if (map.size < size_t(kFormHeaderSize) || !begins_a_map(data)) {
-        if (name) return fmp::file::no_map_in(name, error);
-        return error.fail(FMP_ERR_READ,
-                          "the data does not begin with \"FORM\", a length and \"FMAP\"");
-    }
+    if (map.size < size_t(kFormHeaderSize) || !begins_a_map(data))
+        return not_a_map(source, map.size == 0, error);
     const long long total = form_total(data + kFormLengthAt);
     const long long available =
         (bound == Bound::kForm ? total : static_cast<long long>(map.size)) - kFormHeaderSize;
@@ -158,7 +156,7 @@ bool take_bytes(fmp_map &map, size_t size) {
 // Reads a whole file into the map's image.
 int read_file(fmp_map &map, const char *path, Error &error) {
     const int fd = fmp::file::open_for_reading(path);
-    if (fd < 0) return fmp::file::cannot_open(path, errno, error);
+    if (fd < 0) return fmp::file::cannot_open(errno, error);
     struct Closer {
         int fd;
         ~Closer() { fmp::file::close_file(fd); }
@@ -168,18 +166,16 @@ int read_file(fmp_map &map, const char *path, Error &error) {
     const long long regular = fmp::file::regular_size(fd);
     size_t capacity = regular >= 0 ? size_t(regular) : size_t(64) << 10;
     if (!take_bytes(map, capacity))
-        return error.fail(FMP_ERR_OUTOFMEM, "no memory to read the %zu bytes of \"%s\"", capacity,
-                          path);
+        return error.fail(FMP_ERR_OUTOFMEM, "the file's %zu bytes", capacity);
     size_t got = 0;
     for (;;) {
         const long long n = fmp::file::read_all(fd, map.bytes.get() + got, capacity - got);
-        if (n < 0)
-            return error.fail(FMP_ERR_READ, "cannot read \"%s\": %s", path, std::strerror(errno));
+        if (n < 0) return fmp::file::cannot_read(errno, error);
         got += size_t(n);
         if (got < capacity || regular >= 0) break;
         std::unique_ptr<unsigned char[]> old = std::move(map.bytes);
         if (!take_bytes(map, 2 * capacity))
-            return error.fail(FMP_ERR_OUTOFMEM, "no memory to read \"%s\"", path);
+            return error.fail(FMP_ERR_OUTOFMEM, "the file, longer than %zu bytes", capacity);
         std::memcpy(map.bytes.get(), old.get(), got);
         capacity *= 2;
     }
@@ -213,7 +209,9 @@ extern "C" {
 fmp_map *fmp_open_memory(const void *data, size_t size, fmp_error *out) {
     Error error;
     if (!data)
-        return opened(nullptr, error.fail(FMP_ERR_READ, "no data (a null pointer)"), error, out);
+        return opened(nullptr,
+                      error.fail_as(FMP_ERR_READ, lead::kNotAMap, "no data (a null pointer)"),
+                      error, out);
     auto *map = new (std::nothrow) fmp_map;
     const auto *bytes = static_cast<const unsigned char *>(data);
     // Only the form is kept: bytes after it are the caller's.
@@ -222,19 +220,17 @@ fmp_map *fmp_open_memory(const void *data, size_t size, fmp_error *out) {
         keep = size_t(
             std::min<long long>(static_cast<long long>(size), form_total(bytes + kFormLengthAt)));
     if (!map || !take_bytes(*map, keep))
-        return opened(map, error.fail(FMP_ERR_OUTOFMEM, "no memory for the map's %zu bytes", keep),
-                      error, out);
+        return opened(map, error.fail(FMP_ERR_OUTOFMEM, "the map's %zu bytes", keep), error, out);
     std::memcpy(map->bytes.get(), bytes, keep);
     // A form longer than the bytes given is cut short, as a file would be.
     const bool whole = keep < size_t(kFormHeaderSize) || !begins_a_map(bytes) ||
                        form_total(bytes + kFormLengthAt) <= static_cast<long long>(keep);
     try {
-        return opened(map, decode(*map, whole ? Bound::kForm : Bound::kFile, error, nullptr), error,
-                      out);
-    } catch (const std::bad_alloc &) {
-        return opened(map,
-                      error.fail(FMP_ERR_OUTOFMEM, "no memory for the map's records and layers"),
+        return opened(map, decode(*map, whole ? Bound::kForm : Bound::kFile, error, "the data"),
                       error, out);
+    } catch (const std::bad_alloc &) {
+        return opened(map, error.fail(FMP_ERR_OUTOFMEM, "the map's records and layers"), error,
+                      out);
     }
 }
 
@@ -244,15 +240,13 @@ fmp_map *fmp_open_file(const char *path, fmp_error *out) {
         return opened(nullptr, error.fail(FMP_ERR_OPEN, "no file name (a null pointer)"), error,
                       out);
     auto *map = new (std::nothrow) fmp_map;
-    if (!map)
-        return opened(nullptr, error.fail(FMP_ERR_OUTOFMEM, "no memory for a map"), error, out);
+    if (!map) return opened(nullptr, error.fail(FMP_ERR_OUTOFMEM, "a map"), error, out);
     try {
         if (read_file(*map, path, error) != 0) return opened(map, -1, error, out);
-        return opened(map, decode(*map, Bound::kFile, error, path), error, out);
+        return opened(map, decode(*map, Bound::kFile, error, "the file"), error, out);
     } catch (const std::bad_alloc &) {
-        return opened(map,
-                      error.fail(FMP_ERR_OUTOFMEM, "no memory for the map's records and layers"),
-                      error, out);
+        return opened(map, error.fail(FMP_ERR_OUTOFMEM, "the map's records and layers"), error,
+                      out);
     }
 }
 

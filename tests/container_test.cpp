@@ -412,8 +412,8 @@ TEST_F(ContainerTest, ChunksBeforeTheHeaderAreRefused) {
         EXPECT_EQ(file ? LoadFile(MapLoad, bytes) : MapDecode(bytes.data()), -1);
         EXPECT_EQ(maperror, MAPERR_READ);
         EXPECT_STREQ(MapErrorText(),
-                     "the map data is malformed or cut short (chunk \"BKDT\" at byte 12): the "
-                     "chunk comes before the map's header (\"MPHD\")");
+                     "malformed map in chunk \"BKDT\" at byte 12: the chunk comes before the "
+                     "map's header (\"MPHD\")");
         EXPECT_EQ(mapblockstrpt, nullptr);
         fmp_error error;
         EXPECT_EQ(fmp_open_memory(bytes.data(), bytes.size(), &error), nullptr);

@@ -659,6 +659,13 @@ TEST(MaptoolInfo, HeaderFieldsFollowTheBodyLengthAndByteOrder) {
     }
 }
 
+// What the module says about the map, loaded here.
+std::string module_says(const std::string &path) {
+    const FakeScreen screen(32);
+    if (MapLoad(path.c_str()) == 0) return "sound";
+    return MapErrorText();
+}
+
 struct ContainerCase {
     std::string name;
     fmp::Bytes bytes;
@@ -703,7 +710,8 @@ TEST(MaptoolInfo, BrokenContainersAreReportedNotTrusted) {
         EXPECT_EQ(text.status, 1) << c.name << "\n" << text;
         EXPECT_TRUE(contains(text.out, "problem: ")) << c.name << "\n" << text;
         EXPECT_TRUE(contains(text.out, "load at 32 bits: fails")) << c.name << "\n" << text;
-        EXPECT_TRUE(contains(text.err, "the map does not load: MAPERR_")) << c.name << text;
+        EXPECT_EQ(text.err, "maptool info: " + path + ": " + module_says(path) + "\n")
+            << c.name << text;
 
         const ToolRun run = run_tool({"info", path, "--json"});
         EXPECT_EQ(run.status, 1) << c.name;
@@ -954,15 +962,15 @@ std::vector<BrokenMap> broken_maps() {
         {"records shorter than 32 bytes",
          changed([](fmp::Map &m) { m.header.block_rec_size = 16; }),
          "MAPERR_READ",
-         {"(chunk \"BKDT\" at byte 834)", "block records of 16 bytes, at least 32"}},
+         {"in chunk \"BKDT\" at byte 834: ", "block records of 16 bytes, at least 32"}},
         {"a short palette",
          changed([](fmp::Map &m) { m.palette.resize(200); }),
          "MAPERR_READ",
-         {"(chunk \"CMAP\" at byte 58)", "a palette of 600 bytes, 768 are needed"}},
+         {"in chunk \"CMAP\" at byte 58: ", "a palette of 600 bytes, 768 are needed"}},
         {"a header that ends inside a field",
          changed([](fmp::Map &m) { m.header.size = 33; }),
          "MAPERR_READ",
-         {"(chunk \"MPHD\" at byte 12)", "a header of 33 bytes ends inside a field"}},
+         {"in chunk \"MPHD\" at byte 12: ", "a header of 33 bytes ends inside a field"}},
         {"version 2",
          changed([](fmp::Map &m) { m.header.version = 2; }),
          "MAPERR_VERSION",
@@ -988,7 +996,7 @@ std::vector<BrokenMap> broken_maps() {
              m.extra.push_back({"ANDT", fmp::Bytes(16, 0)});
          }),
          "MAPERR_READ",
-         {"(chunk \"ANDT\" at byte", "no terminator record in 16 bytes"}},
+         {"in chunk \"ANDT\" at byte", "no terminator record in 16 bytes"}},
         {"a graphic out of range",
          changed([](fmp::Map &m) { m.blocks[4].fg2 = 9; }),
          "MAPERR_READ",
@@ -999,7 +1007,7 @@ std::vector<BrokenMap> broken_maps() {
              m.extra.push_back({"NOVC", {'1', '2'}});
          }),
          "MAPERR_READ",
-         {"(chunk \"NOVC\" at byte", "the text of 2 bytes has no terminating zero"}},
+         {"in chunk \"NOVC\" at byte", "the text of 2 bytes has no terminating zero"}},
         {"graphics cut short",
          changed([](fmp::Map &m) {
              m.header.num_graphics = kGraphics;
@@ -1025,30 +1033,23 @@ std::vector<BrokenMap> broken_maps() {
              m.extra.push_back({"BODY", fmp::layer_runs({run, row, row, row, row}, false)});
          }),
          "MAPERR_READ",
-         {"(chunk \"BODY\" at byte", "a run of 7 cells in row 0 passes the row's end"}},
+         {"in chunk \"BODY\" at byte", "a run of 7 cells in row 0 passes the row's end"}},
         {"a file cut inside a body",
          [] {
              const fmp::Bytes whole = level_map().build();
              return fmp::Bytes(whole.begin(), whole.end() - 10);
          },
          "MAPERR_READ",
-         {"the file ends inside the body"}},
+         {"cut short in chunk", "the file ends inside its body"}},
         {"not a map",
          [] { return fmp::Bytes{'h', 'e', 'l', 'l', 'o', '\n'}; },
          "MAPERR_READ",
-         {"is no FMP file"}},
+         {"not an FMP map: the file does not begin with \"FORM\""}},
         {"a missing file",
          nullptr,
          "MAPERR_OPEN",
-         {"the map file cannot be opened", "cannot open"}},
+         {"cannot open the file: No such file or directory"}},
     };
-}
-
-// What the module says about the map, loaded here.
-std::string module_says(const std::string &path) {
-    const FakeScreen screen(32);
-    if (MapLoad(path.c_str()) == 0) return "sound";
-    return MapErrorText();
 }
 
 const std::map<int, std::string> kErrorNames = {
@@ -1064,12 +1065,12 @@ TEST(MaptoolCheck, EachBrokenMapIsNamedWithWhatIsWrong) {
             b.bytes ? dir.write("broken.fmp", b.bytes()) : dir.path("missing.fmp");
         const std::string text = module_says(path);
         ASSERT_NE(text, "sound") << b.name;
-        const std::string code = std::to_string(maperror);
         ASSERT_EQ(kErrorNames.at(maperror), b.error) << b.name << ": " << text;
 
         const ToolRun run = run_tool({"check", path});
         EXPECT_EQ(run.status, 1) << b.name << "\n" << run;
-        EXPECT_EQ(run.out, path + ": " + b.error + " (" + code + "): " + text + "\n") << b.name;
+        // The file once, then the module's sentence; not the code.
+        EXPECT_EQ(run.out, path + ": " + text + "\n") << b.name;
         for (const std::string &part : b.parts)
             EXPECT_TRUE(contains(run.out, part)) << b.name << ": " << part << "\n" << run.out;
     }
@@ -1094,7 +1095,8 @@ TEST(MaptoolCheck, StatusIs0OnlyWhenEveryMapIsSound) {
     const Strings lines = lines_of(mixed.out);
     ASSERT_EQ(lines.size(), 3u) << mixed;
     EXPECT_EQ(lines[0], level + ": sound");
-    EXPECT_EQ(lines[1].rfind(bad + ": MAPERR_VERSION (7): ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1], bad + ": " + module_says(bad));
+    EXPECT_TRUE(contains(lines[1], "version 3, only 0 and 1 are known")) << lines[1];
     EXPECT_EQ(lines[2], staggered + ": sound");
 }
 
@@ -1177,9 +1179,11 @@ TEST(MaptoolCells, AMissingLayerOrABrokenMapFails) {
 
     fmp::Map broken = level_map();
     broken.header.map_type = 9;
-    const ToolRun bad = run_tool({"cells", dir.write("bad.fmp", broken)});
+    const std::string bad_path = dir.write("bad.fmp", broken);
+    const ToolRun bad = run_tool({"cells", bad_path});
     EXPECT_EQ(bad.status, 1) << bad;
-    EXPECT_TRUE(contains(bad.err, "the map does not load: MAPERR_VERSION (7)")) << bad;
+    EXPECT_EQ(bad.err, "maptool cells: " + bad_path + ": " + module_says(bad_path) + "\n") << bad;
+    EXPECT_TRUE(contains(bad.err, "map type 9, only 0 to 3 are known")) << bad;
 }
 
 // The graphic numbers as the table shows them: "-" for an empty foreground.
@@ -1635,7 +1639,8 @@ TEST(MaptoolRender, FailuresSayWhatFailedAndWriteNothing) {
              m.header.block_rec_size = 8;
              return Strings{f.dir.write("bad.fmp", m), "-o", "OUT"};
          },
-         "the map does not load: MAPERR_READ (2): "},
+         "bad.fmp: malformed map in chunk \"BKDT\" at byte 834: block records of 8 bytes, at "
+         "least 32 are needed"},
         {"a layer the map lacks",
          [](const RenderFiles &f) {
              return Strings{f.level, "-o", "OUT", "--layer", "5"};
@@ -1661,7 +1666,7 @@ TEST(MaptoolRender, FailuresSayWhatFailedAndWriteNothing) {
          [](const RenderFiles &f) {
              return Strings{f.level, "-o", "OUT", "--mar", f.dir.path("none.mar") + ":1"};
          },
-         "none.mar: cannot be put into layer 1: the file cannot be opened or read"},
+         "none.mar: cannot be put into layer 1: cannot open the file: No such file or directory"},
         {"a missing parallax picture",
          [](const RenderFiles &f) {
              return Strings{f.level, "-o", "OUT", "--parallax", f.dir.path("none.bmp")};

@@ -281,14 +281,15 @@ std::vector<Broken> broken_maps() {
     fmp::Bytes cut = small_map(1, 8, false).build();
     cut.resize(cut.size() - 3);
     return {
-        {"not a map", fmp::Bytes{'F', 'O', 'R', 'M'}, FMP_ERR_READ, "does not begin with"},
+        {"not a map", fmp::Bytes{'F', 'O', 'R', 'M'}, FMP_ERR_READ,
+         "not an FMP map: the data does not begin with"},
         {"version 2", version.build(), FMP_ERR_VERSION, "version 2"},
         {"a cell naming no block", bad_cell.build(), FMP_ERR_READ,
          "cell 4 of layer 3 shows block 3, the map has 3 block records and 2 animation records"},
         {"8 bits without a palette", no_palette.build(), FMP_ERR_READ, "without a palette"},
         {"graphics cut short", few_graphics.build(), FMP_ERR_READ,
          "4 graphics of 2 x 1 pixels at 24 bits need 24 bytes, 23 are there"},
-        {"a form cut short", cut, FMP_ERR_READ, "chunk \"LYR3\""},
+        {"a form cut short", cut, FMP_ERR_READ, "cut short in chunk \"LYR3\""},
     };
 }
 
@@ -319,16 +320,21 @@ TEST(Reader, FilesOpenAsTheirBytesDo) {
 
     EXPECT_EQ(fmp_open_file(dir.path("missing.fmp").c_str(), &error), nullptr);
     EXPECT_EQ(error.code, FMP_ERR_OPEN);
-    EXPECT_NE(std::strstr(error.text, "missing.fmp"), nullptr) << error.text;
+    EXPECT_STREQ(error.text, "cannot open the file: No such file or directory");
     EXPECT_EQ(fmp_open_file(nullptr, &error), nullptr);
     EXPECT_EQ(error.code, FMP_ERR_OPEN);
     EXPECT_EQ(fmp_open_memory(nullptr, 10, &error), nullptr);
     EXPECT_EQ(error.code, FMP_ERR_READ);
+    const unsigned char nothing = 0;
+    EXPECT_EQ(fmp_open_memory(&nothing, 0, &error), nullptr);
+    EXPECT_EQ(error.code, FMP_ERR_READ);
+    EXPECT_STREQ(error.text, "not an FMP map: the data is empty");
 
     ASSERT_TRUE(fmp::write_file(dir.path("text.txt"), fmp::Bytes{'h', 'e', 'l', 'l', 'o'}));
     EXPECT_EQ(fmp_open_file(dir.path("text.txt").c_str(), &error), nullptr);
     EXPECT_EQ(error.code, FMP_ERR_READ);
-    EXPECT_NE(std::strstr(error.text, "text.txt\" is no FMP file"), nullptr) << error.text;
+    EXPECT_STREQ(error.text,
+                 "not an FMP map: the file does not begin with \"FORM\", a length and \"FMAP\"");
 }
 
 TEST(Reader, TheHandleKeepsItsOwnCopyOfTheBytes) {

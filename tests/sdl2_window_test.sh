@@ -231,12 +231,14 @@ echo "quit event: status 0"
 
 # ---- Failures --------------------------------------------------------------------
 
-for case in "cut.FMP:cut short" "missing.FMP:cannot open"; do
+# The map named once, then the reader's sentence.
+for case in "cut.FMP:cut short in chunk \"" \
+  "missing.FMP:cannot open the file: No such file or directory"; do
   name=${case%%:*} reason=${case#*:}
   start_viewer "$work/$name"
   wait_viewer 20
   [ "$program_status" = 1 ] || fail "with $name the status is $program_status, not 1"
-  grep -q "^sdl2_viewer: $work/$name: .*$reason" "$work/err" ||
+  [[ "$(cat "$work/err")" == "sdl2_viewer: $work/$name: $reason"* ]] ||
     fail "with $name the viewer says: $(cat "$work/err")"
   echo "$name: status 1, $(cat "$work/err")"
 done

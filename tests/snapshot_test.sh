@@ -56,11 +56,13 @@ done
 # ---- Failures ------------------------------------------------------------------
 
 head -c 1000 "$map" >"$work/cut.FMP"
-for case in "missing.FMP:cannot be opened" "cut.FMP:cut short"; do
+# The map named once, then the module's sentence.
+for case in "missing.FMP:cannot open the file: No such file or directory" \
+  "cut.FMP:cut short in chunk \""; do
   name=${case%%:*} reason=${case#*:}
   run "$work/$name" "$work/never.bmp"
   [ "$status" = 1 ] || fail "$name gives status $status, not 1"
-  grep -q "^snapshot: $work/$name: .*$reason" "$work/err" ||
+  [[ "$(cat "$work/err")" == "snapshot: $work/$name: $reason"* ]] ||
     fail "$name: stderr does not give the reason ($reason): $(cat "$work/err")"
   [ ! -e "$work/never.bmp" ] || fail "$name: a picture was written"
   echo "$name: status 1, $(cat "$work/err")"

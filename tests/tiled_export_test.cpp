@@ -648,8 +648,7 @@ TEST(TiledExportFailures, AMapThatDoesNotLoadWritesNothing) {
     { std::ofstream(tmx) << "before"; }
     const ProgramRun run = maptool({"export", map, tmx});
     EXPECT_EQ(run.status, 1) << run;
-    EXPECT_TRUE(
-        contains(run.err, "maptool export: " + map + ": the map does not load: MAPERR_READ"))
+    EXPECT_TRUE(contains(run.err, "maptool export: " + map + ": malformed map in chunk \"BODY\""))
         << run;
     EXPECT_EQ(harness::read_text(tmx), "before");
     EXPECT_FALSE(exists(work.path("map-blocks.png")));

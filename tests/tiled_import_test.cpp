@@ -4,6 +4,8 @@
 // (layer data, timelines, flips) are also called directly.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -681,9 +683,22 @@ void PrintTo(const FailureCase &c, std::ostream *os) {
     *os << c.name;
 }
 
+// A file that does not open, in the words of every maptool command.
+std::string cannot_open(const std::string &file, int error_number) {
+    return file + ": cannot open the file: " + std::strerror(error_number);
+}
+
 const std::vector<FailureCase> &failure_cases() {
     static const std::vector<FailureCase> cases = {
-        {"MissingFile", [](const Work &w) { return w.path("none.tmx"); }, {"cannot be read"}},
+        {"MissingFile",
+         [](const Work &w) { return w.path("none.tmx"); },
+         {cannot_open("none.tmx", ENOENT)}},
+        {"Directory",
+         [](const Work &w) {
+             std::filesystem::create_directory(w.path("folder.tmx"));
+             return w.path("folder.tmx");
+         },
+         {cannot_open("folder.tmx", EISDIR)}},
         {"TruncatedXml",
          [](const Work &w) {
              const std::string text = simple_map(w).text();
@@ -725,14 +740,14 @@ const std::vector<FailureCase> &failure_cases() {
          {"layer \"ground\"", "tile 9 is past every tileset"}},
         {"MissingPicture",
          [](const Work &w) { return changed(w, "\"tiles.png\"", "\"gone.png\""); },
-         {"tileset \"tiles\"", "gone.png"}},
+         {"tileset \"tiles\": ", cannot_open("gone.png", ENOENT)}},
         {"MissingTsx",
          [](const Work &w) {
              TmxMap m = simple_map(w);
              m.tilesets = {external_tileset(1, "gone.tsx")};
              return w.write("map.tmx", m.text());
          },
-         {"gone.tsx", "cannot be read"}},
+         {cannot_open("gone.tsx", ENOENT) + " (named by "}},
         {"InfiniteMap",
          [](const Work &w) { return changed(w, "infinite=\"0\"", "infinite=\"1\""); },
          {"infinite map"}},

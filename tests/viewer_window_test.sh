@@ -226,11 +226,15 @@ wait_viewer 10
 
 # ---- Maps that do not load ---------------------------------------------------------
 
-for map in cut.FMP missing.FMP; do
+# The map named once, then the module's sentence.
+for case in "cut.FMP:cut short in chunk \"" \
+  "missing.FMP:cannot open the file: No such file or directory"; do
+  map=${case%%:*} reason=${case#*:}
   start_viewer "$work" "$map"
   wait_viewer 20
   [ "$viewer_status" = 1 ] || fail "with $map the status is $viewer_status, not 1"
-  grep -q "viewer: $map: the map" "$work/err" || fail "with $map the viewer says: $(cat "$work/err")"
+  [[ "$(cat "$work/err")" == "viewer: $map: $reason"* ]] ||
+    fail "with $map the viewer says: $(cat "$work/err")"
   echo "$map: status 1, $(head -1 "$work/err")"
 done
 

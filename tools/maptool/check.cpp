@@ -39,8 +39,9 @@ const Command kCheckCommand = {
     "loads maps and says whether each is sound",
     "maptool check MAP... [--depth D]",
     "Loads each map in turn and prints one line per map: \"MAP: sound\", or the\n"
-    "error code's name and number and the loader's sentence about what is wrong\n"
-    "(which chunk, at which byte, and which limit it breaks).\n",
+    "loader's sentence about what is wrong: what failed, then where and why\n"
+    "(which chunk, at which byte, and which limit it breaks; the system's reason\n"
+    "for a file that does not open).\n",
     "Exit status: 0 when every map is sound, 1 when any is not, 2 for a usage\n"
     "error.\n",
     declared(add_check_args, run_check),

@@ -55,9 +55,7 @@ std::string error_name(int code) {
 }
 
 std::string describe_failure(const LoadResult &result) {
-    std::string text = error_name(result.code) + " (" + std::to_string(result.code) + ")";
-    if (!result.text.empty()) text += ": " + result.text;
-    return text;
+    return result.text.empty() ? "the map does not load" : result.text;
 }
 
 int animation_count() {

@@ -34,7 +34,8 @@ LoadResult load_map(const std::string &path);
 
 // "MAPERR_READ" and so on; "unknown" for a code the module does not define.
 std::string error_name(int code);
-// "MAPERR_READ (2): the map data is malformed ..." for a failed load.
+// What went wrong with a failed load, in one sentence that names neither
+// the file nor the code: "not an FMP map: the file is empty".
 std::string describe_failure(const LoadResult &result);
 
 // Animation records a cell can name (the terminator not counted).

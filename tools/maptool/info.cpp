@@ -232,8 +232,7 @@ int run_info(const InfoArgs &args) {
         print_text(std::cout, report);
     std::cout.flush();
     if (report.load.ok) return 0;
-    std::cerr << "maptool info: " << report.path
-              << ": the map does not load: " << describe_failure(report.load) << "\n";
+    std::cerr << "maptool info: " << report.path << ": " << describe_failure(report.load) << "\n";
     return 1;
 }
 

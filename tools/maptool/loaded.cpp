@@ -7,7 +7,7 @@ namespace maptool {
 
 void load_or_fail(const std::string &path) {
     const LoadResult result = load_map(path);
-    if (!result.ok) throw Failure(path + ": the map does not load: " + describe_failure(result));
+    if (!result.ok) throw Failure(path + ": " + describe_failure(result));
 }
 
 std::vector<int> present_layers() {

@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core.h"
 #include "errors.h"
 #include "fmp_layout.h"
+#include "input_file.h"
 
 namespace maptool {
 
@@ -134,10 +136,13 @@ void read_header_fields(const unsigned char *body, Header &h) {
 
 MapFile read_map_file(const std::string &path, size_t limit) {
     MapFile map;
+    // As the loader: a name that does not open as a file fails so, with the
+    // system's reason, unless it may name an object in a datafile.
+    if (path.find('#') == std::string::npos) check_opens(path);
     errno = 0;
     PACKFILE *file = open_like_the_loader(path, map.packed);
     if (!file)
-        throw Failure(path + ": cannot open the file: " +
+        throw Failure(path + ": " + fmp::core::lead::kCannotOpen + ": " +
                       std::string(errno ? std::strerror(errno) : "unknown reason"));
     unsigned char buffer[1 << 16];
     for (;;) {
@@ -151,8 +156,9 @@ MapFile read_map_file(const std::string &path, size_t limit) {
         if (got < long(sizeof buffer)) break;
     }
     const bool failed = pack_ferror(file) != 0;
+    const int reason = errno ? errno : EIO;
     pack_fclose(file);
-    if (failed) throw Failure(path + ": the file cannot be read to its end");
+    if (failed) throw Failure(cannot_read(path, reason));
     return map;
 }
 

@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "fmp_layout.h"
 #include "headless.h"
+#include "input_file.h"
 #include "loaded.h"
 #include "mapfile.h"
 #include "picture.h"
@@ -39,6 +40,9 @@ bool set_palette_before_load(const std::string &path) {
 
 std::string why_layer_file_fails(const LayerFile &f) {
     const long long needed = 2LL * mapwidth * mapheight;
+    // A name with '#' may name an object in a datafile, which only Allegro opens.
+    if (f.path.find('#') == std::string::npos)
+        if (const std::string why = why_not_open(f.path); !why.empty()) return why;
     try {
         const long long size = static_cast<long long>(read_map_file(f.path).bytes.size());
         if (size < needed)
@@ -47,7 +51,7 @@ std::string why_layer_file_fails(const LayerFile &f) {
                    std::to_string(needed);
         return "a cell names a block or animation that the map lacks";
     } catch (const Failure &) {
-        return "the file cannot be opened or read";
+        return "the file cannot be read";
     }
 }
 

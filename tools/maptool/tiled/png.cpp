@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "errors.h"
+#include "input_file.h"
 
 namespace maptool {
 
@@ -33,7 +34,8 @@ Rgba read_png(const std::string &path) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     const std::unique_ptr<png_image, ImageFree> release(&image);
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    const InputFile file = open_input(path);
+    if (!png_image_begin_read_from_stdio(&image, file.get()))
         throw Failure(path + ": cannot read the PNG picture: " + image.message);
     if (image.width == 0 || image.height == 0 || image.width > kMaxSide ||
         image.height > kMaxSide || std::size_t(image.width) * image.height > kMaxPixels)

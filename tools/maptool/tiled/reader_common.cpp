@@ -2,9 +2,9 @@
 // the two forms and the checks of what they read.
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "errors.h"
+#include "input_file.h"
 #include "read_map.h"
 
 namespace maptool::tiled {
@@ -33,14 +33,12 @@ std::string message(const std::string &file, const std::string &what, const std:
 }
 
 std::string read_text_file(const std::string &path, const std::string &named_by) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) {
+    try {
+        return read_whole_file(path);
+    } catch (const Failure &e) {
         const std::string by = named_by.empty() ? "" : " (named by " + named_by + ")";
-        throw ImportError(path + ": cannot be read" + by);
+        throw ImportError(e.what() + by);
     }
-    return text.str();
 }
 
 std::string beside(const std::string &file, const std::string &name) {
