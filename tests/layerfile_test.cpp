@@ -328,6 +328,24 @@ TEST_F(LayerFileTest, ShortOrMissingFilesAreRefused) {
     }
 }
 
+// A file that does not open says so with the system's reason; a directory
+// is such a file.
+TEST_F(LayerFileTest, FilesThatDoNotOpenGiveTheSystemsReason) {
+    harness::TempDir dir;
+    harness::TempFile missing("missing.mar");
+    const struct {
+        std::string path, reason;
+    } cases[] = {{dir.path(), "Is a directory"}, {missing.path(), "No such file or directory"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const Snapshot before = Snapshot::Take();
+        EXPECT_EQ(MapLoadMAR(c.path.c_str(), 1), -1);
+        EXPECT_EQ(std::string(MapErrorText()),
+                  "MapLoadMAR: cannot open \"" + c.path + "\": " + c.reason);
+        ExpectOnlyLayerChanged(before, -1);
+    }
+}
+
 // A file stored packed and the same image stored plain give the same layer.
 TEST_F(LayerFileTest, PackedAndPlainFilesAgree) {
     const fmp::Bytes bytes = Image({39, -3, 0, 17, -1, 38});
