@@ -121,6 +121,12 @@
 extern "C" {
 #endif
 
+/* The library is built with everything hidden that this header does not
+ * declare: a shared one exports these names and no others. */
+#ifdef __GNUC__
+#pragma GCC visibility push(default)
+#endif
+
 /* ---- Constants -------------------------------------------------------- */
 
 #define MAP_LAYERS 8          /* layers: 0 is "BODY", 1 to 7 are "LYR1" to "LYR7" */
@@ -620,6 +626,10 @@ void Mapconv8to6pal(const unsigned char *palette);
 int MapGetchksz(const unsigned char *p);
 int MapGetshort(const unsigned char *p);
 int MapGetlong(const unsigned char *p);
+
+#ifdef __GNUC__
+#pragma GCC visibility pop
+#endif
 
 #ifdef __cplusplus
 }

@@ -46,6 +46,12 @@
 extern "C" {
 #endif
 
+/* The library is built with everything hidden that this header does not
+ * declare: a shared one exports these names and no others. */
+#ifdef __GNUC__
+#pragma GCC visibility push(default)
+#endif
+
 #define FMP_LAYERS 8 /* layers: 0 is "BODY", 1 to 7 are "LYR1" to "LYR7" */
 
 /* Why an open failed: the same numbers and texts as the Allegro module's
@@ -217,6 +223,10 @@ size_t fmp_graphic_bytes(const fmp_map *map);
  * widened by repeating their top bits (31 gives 255).  Returns 0, or -1
  * for a graphic the map lacks (nothing is written). */
 int fmp_graphic_rgba(const fmp_map *map, int graphic, uint8_t *rgba);
+
+#ifdef __GNUC__
+#pragma GCC visibility pop
+#endif
 
 #ifdef __cplusplus
 }

@@ -171,8 +171,12 @@ check_packages() {  # BUILD_DIR WORK VERSION CC MAP
   done
   [ "$("$root/bin/maptool" --version | head -1)" = "maptool $version" ] ||
     fail "the package's maptool says '$("$root/bin/maptool" --version)', not maptool $version"
-  bash "$here/installed_test.sh" pkg-config "$root" "$cc" "$work/use" "$map" "$root/bin/maptool"
-  bash "$here/installed_test.sh" reader-pkg-config "$root" "$cc" "$work/use-reader" "$map" \
+  # The package holds the libraries as the build made them.
+  local kind=static
+  compgen -G "$root/lib*/libtilemap.so*" >/dev/null && kind=shared
+  bash "$here/installed_test.sh" pkg-config "$kind" "$root" "$cc" "$work/use" "$map" \
+    "$root/bin/maptool"
+  bash "$here/installed_test.sh" reader-pkg-config "$kind" "$root" "$cc" "$work/use-reader" "$map" \
     "$root/bin/maptool"
 }
 
