@@ -377,6 +377,9 @@ case "${1:-}" in
     # sanitizers' runtimes of a sanitized build), but not the libraries.
     others=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --libs-only-other tilemap)
     allegro=$(pkg-config --libs allegro)
+    # clang's C++ part of the sanitizers' runtime needs the C++ library named,
+    # which here only the plugin links.
+    case "$others" in *-fsanitize-link-c++-runtime*) others="$others -lstdc++" ;; esac
     for library in tilemap fmp; do
       project=$here/installed
       [ "$library" = tilemap ] || project=$here/installed_reader

@@ -58,6 +58,17 @@ function(tilemap_internal_library target objects)
   endif()
 endfunction()
 
+# The link flags a program needs for a sanitized library of TYPE, in OUT:
+# the sanitizers' runtimes.  clang's driver for C leaves out the C++ part of
+# UBSan's runtime, which the C++ inside a static library calls.
+function(tilemap_sanitize_link out type)
+  set(flags -fsanitize=address,undefined)
+  if(type STREQUAL "STATIC_LIBRARY" AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    list(APPEND flags -fsanitize-link-c++-runtime)
+  endif()
+  set(${out} ${flags} PARENT_SCOPE)
+endfunction()
+
 # The libraries are C++ inside: a program that a C compiler links against a
 # static one needs the C++ runtime and libm named (a shared one names them
 # itself).  A sanitized library needs the sanitizers' runtimes either way.
@@ -67,7 +78,8 @@ function(tilemap_runtime target)
     target_link_libraries(${target} INTERFACE $<$<LINK_LANGUAGE:C>:stdc++> m)
   endif()
   if(TILEMAP_SANITIZE)
-    target_link_options(${target} INTERFACE -fsanitize=address,undefined)
+    tilemap_sanitize_link(flags ${type})
+    target_link_options(${target} INTERFACE ${flags})
   endif()
 endfunction()
 
@@ -93,7 +105,8 @@ function(tilemap_pkg_config target template)
     list(APPEND libs_private ${arg_STATIC_LIBS})
   endif()
   if(TILEMAP_SANITIZE)
-    list(APPEND libs -fsanitize=address,undefined)
+    tilemap_sanitize_link(flags ${type})
+    list(APPEND libs ${flags})
   endif()
   list(JOIN requires ", " PC_REQUIRES)
   list(JOIN requires_private ", " PC_REQUIRES_PRIVATE)
