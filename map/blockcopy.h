@@ -23,11 +23,10 @@ void masked_row(Pixel *to, const Pixel *from, int w, Pixel mask) {
 }
 
 // 32 bytes moved as one value (one register where the processor has them).
-// Rows start anywhere in a bitmap, so the value is only ever loaded and
-// stored through memcpy: an alignment attribute on the type would do, but
-// compilers do not all honour one on an alias (clang keeps 32 there and emits
-// aligned moves), while memcpy is unaligned by definition and compiles to
-// the same single unaligned moves.
+// Rows start anywhere in a bitmap, so the value is loaded and stored only
+// through memcpy, which every compiler takes as unaligned and turns into
+// single unaligned moves.  An aligned(1) attribute on the type is not
+// enough: clang ignores it on an alias and emits aligned moves.
 typedef char Bytes32 __attribute__((vector_size(32)));
 
 inline void copy_32_bytes(unsigned char *to, const unsigned char *from) {
