@@ -167,7 +167,12 @@ void fmp_close(fmp_map *map);
 
 /* ---- What the map holds ------------------------------------------------ */
 
-/* The header. */
+/* Every call from here on takes a NULL map as a map that holds nothing:
+ * NULL records (with a count of 0), no layer, the text "", cell 0, block
+ * -1, 0 bytes of graphics, -1 from fmp_graphic_rgba; fmp_tick and
+ * fmp_reset_anims do nothing. */
+
+/* The header; NULL for a NULL map. */
 const fmp_header *fmp_get_header(const fmp_map *map);
 
 /* The palette ("CMAP"): 256 colours of red, green and blue, a byte each, or

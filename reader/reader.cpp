@@ -255,30 +255,30 @@ void fmp_close(fmp_map *map) {
 }
 
 const fmp_header *fmp_get_header(const fmp_map *map) {
-    return &map->public_header;
+    return map ? &map->public_header : nullptr;
 }
 
 const uint8_t *fmp_get_palette(const fmp_map *map) {
-    return map->has_palette ? map->palette : nullptr;
+    return map && map->has_palette ? map->palette : nullptr;
 }
 
 const fmp_block *fmp_get_blocks(const fmp_map *map, int *count) {
-    if (count) *count = int(map->blocks.size());
-    return map->blocks.data();
+    if (count) *count = map ? int(map->blocks.size()) : 0;
+    return map ? map->blocks.data() : nullptr;
 }
 
 const fmp_anim *fmp_get_anims(const fmp_map *map, int *count) {
-    if (count) *count = map->animation_count();
-    return map->anims.empty() ? nullptr : map->anims.data() + 1;
+    if (count) *count = map ? map->animation_count() : 0;
+    return !map || map->anims.empty() ? nullptr : map->anims.data() + 1;
 }
 
 const int32_t *fmp_get_sequence(const fmp_map *map, int *count) {
-    if (count) *count = int(map->sequence.size());
-    return map->sequence.data();
+    if (count) *count = map ? int(map->sequence.size()) : 0;
+    return map ? map->sequence.data() : nullptr;
 }
 
 const int16_t *fmp_get_layer(const fmp_map *map, int layer) {
-    if (layer < 0 || layer >= FMP_LAYERS || !map->has_layer[size_t(layer)]) return nullptr;
+    if (!map || layer < 0 || layer >= FMP_LAYERS || !map->has_layer[size_t(layer)]) return nullptr;
     // A layer of a map 0 cells wide is there, with no cells.
     static constexpr int16_t kNoCells = 0;
     const auto &cells = map->layers[size_t(layer)];
@@ -286,24 +286,25 @@ const int16_t *fmp_get_layer(const fmp_map *map, int layer) {
 }
 
 const char *fmp_get_text(const fmp_map *map) {
-    return map->text;
+    return map ? map->text : "";
 }
 
 int fmp_cell(const fmp_map *map, int layer, int x, int y) {
-    if (block_of(*map, layer, x, y) < 0) return 0;
+    if (!map || block_of(*map, layer, x, y) < 0) return 0;
     return map->layers[size_t(layer)][size_t(y) * size_t(map->header.width) + size_t(x)];
 }
 
 int fmp_block_at(const fmp_map *map, int layer, int x, int y) {
-    return block_of(*map, layer, x, y);
+    return map ? block_of(*map, layer, x, y) : -1;
 }
 
 void fmp_tick(fmp_map *map) {
+    if (!map) return;
     fmp::core::update_anims(map->anims.data(), map->anims.data() + map->anims.size());
 }
 
 void fmp_reset_anims(fmp_map *map) {
-    map->reset_anims();
+    if (map) map->reset_anims();
 }
 
 }  // extern "C"

@@ -293,6 +293,36 @@ std::vector<Broken> broken_maps() {
     };
 }
 
+// A NULL map, as a failed open leaves it, is a map that holds nothing:
+// every call answers without touching it.
+TEST(Reader, ANullMapHoldsNothing) {
+    int count = 7;
+    EXPECT_EQ(fmp_get_header(nullptr), nullptr);
+    EXPECT_EQ(fmp_get_palette(nullptr), nullptr);
+    EXPECT_EQ(fmp_get_blocks(nullptr, &count), nullptr);
+    EXPECT_EQ(count, 0);
+    count = 7;
+    EXPECT_EQ(fmp_get_anims(nullptr, &count), nullptr);
+    EXPECT_EQ(count, 0);
+    count = 7;
+    EXPECT_EQ(fmp_get_sequence(nullptr, &count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(fmp_get_blocks(nullptr, nullptr), nullptr);
+    for (int layer : {-1, 0, FMP_LAYERS}) {
+        EXPECT_EQ(fmp_get_layer(nullptr, layer), nullptr) << layer;
+        EXPECT_EQ(fmp_cell(nullptr, layer, 0, 0), 0) << layer;
+        EXPECT_EQ(fmp_block_at(nullptr, layer, 0, 0), -1) << layer;
+    }
+    EXPECT_STREQ(fmp_get_text(nullptr), "");
+    EXPECT_EQ(fmp_graphic_bytes(nullptr), 0u);
+    uint8_t rgba[4] = {1, 2, 3, 4};
+    EXPECT_EQ(fmp_graphic_rgba(nullptr, 0, rgba), -1);
+    EXPECT_EQ(rgba[0], 1);
+    fmp_tick(nullptr);
+    fmp_reset_anims(nullptr);
+    fmp_close(nullptr);
+}
+
 TEST(Reader, ABrokenMapFailsWithItsReason) {
     for (const Broken &b : broken_maps()) {
         fmp_error error{};
