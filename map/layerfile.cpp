@@ -1,9 +1,8 @@
 // Raw layer files: mapwidth x mapheight little-endian cells, no header.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 
+#include "file.h"
 #include "internal.h"
 
 using namespace tilemap;
@@ -46,14 +45,15 @@ int MapDecodeMAR(const unsigned char *image, int layer) {
 int MapLoadMAR(const char *name, int layer) {
     if (check_layer_number("MapLoadMAR", layer) != 0) return -1;
     if (!name) return explain("MapLoadMAR: no file name (a null pointer)");
-    // Allegro opens a directory and reads nothing from it: that would be
-    // reported as a file too short for the layer.
-    struct stat info;
-    const bool directory = stat(name, &info) == 0 && S_ISDIR(info.st_mode);
+    // A directory does not open, as for a map: Allegro would open it and read
+    // nothing, which would be reported as a file too short for the layer.
+    if (const int fd = fmp::file::open_for_reading(name); fd >= 0)
+        fmp::file::close_file(fd);
+    else if (errno == EISDIR)
+        return explain("MapLoadMAR: cannot open \"%s\": %s", name, std::strerror(errno));
     errno = 0;
-    PACKFILE *file = directory ? nullptr : pack_fopen(name, "rp");
-    if (!file && !directory) file = pack_fopen(name, "r");
-    if (directory) errno = EISDIR;
+    PACKFILE *file = pack_fopen(name, "rp");
+    if (!file) file = pack_fopen(name, "r");
     if (!file)
         return explain("MapLoadMAR: cannot open \"%s\": %s", name,
                        errno ? std::strerror(errno) : "no such file");

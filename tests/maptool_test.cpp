@@ -434,9 +434,9 @@ TEST(MaptoolUsage, VersionNamesTheToolAndItsLibraries) {
         const ToolRun run = run_tool({word});
         EXPECT_EQ(run.status, 0) << run;
         EXPECT_EQ(run.err, "") << run;
-        EXPECT_EQ(lines_of(run.out),
-                  Strings({"maptool " + version,
-                           "libraries: tilemap " + version + ", fmp " + version}))
+        EXPECT_EQ(
+            lines_of(run.out),
+            Strings({"maptool " + version, "libraries: tilemap " + version + ", fmp " + version}))
             << run;
     }
 }

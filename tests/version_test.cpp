@@ -28,9 +28,8 @@ TEST(Version, CallsGiveTheLinkedLibrariesVersionInTheHeadersForm) {
     EXPECT_EQ(fmp_version(),
               FMP_VERSION_OF(FMP_VERSION_MAJOR, FMP_VERSION_MINOR, FMP_VERSION_PATCH));
     EXPECT_EQ(fmp_version(), FMP_VERSION_NUMBER);
-    EXPECT_EQ(MapVersion(),
-              TILEMAP_VERSION_OF(TILEMAP_VERSION_MAJOR, TILEMAP_VERSION_MINOR,
-                                 TILEMAP_VERSION_PATCH));
+    EXPECT_EQ(MapVersion(), TILEMAP_VERSION_OF(TILEMAP_VERSION_MAJOR, TILEMAP_VERSION_MINOR,
+                                               TILEMAP_VERSION_PATCH));
     EXPECT_EQ(MapVersion(), TILEMAP_VERSION_NUMBER);
     EXPECT_EQ(MapVersion(), fmp_version());  // one number for the whole project
 }
@@ -45,9 +44,9 @@ struct Triple {
 TEST(Version, OneIntOrdersVersionsAsTheirParts) {
     EXPECT_EQ(FMP_VERSION_OF(1, 2, 3), 1002003);
     EXPECT_EQ(TILEMAP_VERSION_OF(1, 2, 3), 1002003);
-    const std::vector<Triple> versions = {{0, 0, 0},   {0, 0, 1},   {0, 0, 999}, {0, 1, 0},
-                                          {0, 1, 999}, {0, 2, 0},   {0, 999, 999},
-                                          {1, 0, 0},   {1, 0, 1},   {2, 0, 0},   {999, 999, 999}};
+    const std::vector<Triple> versions = {{0, 0, 0},   {0, 0, 1}, {0, 0, 999},    {0, 1, 0},
+                                          {0, 1, 999}, {0, 2, 0}, {0, 999, 999},  {1, 0, 0},
+                                          {1, 0, 1},   {2, 0, 0}, {999, 999, 999}};
     for (const Triple &a : versions)
         for (const Triple &b : versions) {
             const int one_a = FMP_VERSION_OF(a.major, a.minor, a.patch);
@@ -66,10 +65,8 @@ TEST(Version, AtLeastHoldsForThisVersionAndEarlierOnes) {
         Triple version;
         bool at_least;
     } cases[] = {
-        {{major, minor, patch}, true},
-        {{0, 0, 0}, true},
-        {{major, minor, patch + 1}, false},
-        {{major, minor + 1, 0}, false},
+        {{major, minor, patch}, true},      {{0, 0, 0}, true},
+        {{major, minor, patch + 1}, false}, {{major, minor + 1, 0}, false},
         {{major + 1, 0, 0}, false},
     };
     for (const auto &c : cases) {
