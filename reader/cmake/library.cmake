@@ -43,18 +43,23 @@ function(tilemap_public_library target objects version)
   tilemap_runtime(${target})
 endfunction()
 
-# TARGET_internal: what the project's tests, game and fuzz targets link, as
-# they reach past the public header.  With a static library it is that
-# library; a shared one exports its header alone, so then it is a static
+# TARGET_internal: what the project's module, tools, tests, game and fuzz
+# targets link, as they reach past the public header: the library, with the
+# internal headers of the optional INTERNAL_INCLUDE folder on the include
+# path.  A shared library exports its header alone, so then it is a static
 # library of the same objects, with OBJECTS' usage requirements.
 function(tilemap_internal_library target objects)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "STATIC_LIBRARY")
-    add_library(${target}_internal ALIAS ${target})
+    add_library(${target}_internal INTERFACE)
+    target_link_libraries(${target}_internal INTERFACE ${target})
   else()
     add_library(${target}_internal STATIC)
     target_link_libraries(${target}_internal PUBLIC ${objects})
     tilemap_runtime(${target}_internal)
+  endif()
+  if(ARGC GREATER 2)
+    target_include_directories(${target}_internal INTERFACE ${ARGV2})
   endif()
 endfunction()
 
