@@ -3,8 +3,8 @@
 // picture "t.png" (four 8 x 8 tiles, opaque, clear, half-clear and mask-
 // coloured pixels) and an external tileset "t.tsx" that uses it, so maps
 // that name them go on into the FMP conversion (cutting tiles, flips,
-// animations, blocks) when they are small.  Every failure must be an
-// ImportError or a DataError (or memory running out), never a crash.
+// animations, blocks) when they are small.  Every failure must be the
+// bridge's Error (or memory running out), never a crash.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,14 +13,14 @@
 #include <new>
 #include <string>
 
-#include "tiled/layer_data.h"
-#include "tiled/png.h"
-#include "tiled/read_map.h"
-#include "tiled/to_fmp.h"
+#include "layer_data.h"
+#include "png_file.h"
+#include "read_map.h"
+#include "to_fmp.h"
 
 namespace {
 
-namespace tiled = maptool::tiled;
+namespace tiled = fmp::tiled;
 namespace fs = std::filesystem;
 
 // The files a map may name, in a directory of their own for the run.
@@ -30,7 +30,7 @@ class Beside {
         std::string pattern = (fs::temp_directory_path() / "fuzz-tiled-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         dir_ = pattern;
-        maptool::Rgba picture = maptool::blank_rgba(16, 16);
+        fmp::tiled::Rgba picture = fmp::tiled::blank_rgba(16, 16);
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
                 std::uint8_t *p = picture.at(x, y);
@@ -38,7 +38,7 @@ class Beside {
                 p[3] = std::uint8_t(x < 8 ? 255 : (y < 8 ? 0 : 128));
                 if ((x + y) % 5 == 0) p[0] = 255, p[1] = 0, p[2] = 255, p[3] = 255;
             }
-        maptool::write_png((dir_ / "t.png").string(), picture);
+        fmp::tiled::write_png((dir_ / "t.png").string(), picture);
         std::ofstream(dir_ / "t.tsx")
             << "<tileset name=\"x\" tilewidth=\"8\" tileheight=\"8\" tilecount=\"4\" "
                "columns=\"2\"><image source=\"t.png\" width=\"16\" height=\"16\"/></tileset>";
@@ -63,8 +63,7 @@ template <class F>
 void expecting_failures(F &&f) {
     try {
         f();
-    } catch (const tiled::ImportError &) {
-    } catch (const maptool::DataError &) {
+    } catch (const tiled::Error &) {
     } catch (const std::bad_alloc &) {
     }
 }
@@ -78,10 +77,10 @@ void read_and_convert(const std::string &text, bool json) {
 
 void decode_layer_data(const std::string &text) {
     const std::size_t cells = text.size() % 64;
-    expecting_failures([&] { maptool::gids_from_csv(text, cells); });
+    expecting_failures([&] { fmp::tiled::gids_from_csv(text, cells); });
     for (const char *compression : {"", "zlib", "gzip", "zstd"})
         expecting_failures([&] {
-            maptool::gids_from_base64(text, maptool::base64_compression(compression), cells);
+            fmp::tiled::gids_from_base64(text, fmp::tiled::base64_compression(compression), cells);
         });
 }
 

@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "args.h"
+#include "animation.h"
 #include "core.h"
-#include "tiled/animation.h"
-#include "tiled/layer_data.h"
+#include "layer_data.h"
 
 namespace {
 
-using maptool::LayerEncoding;
+using fmp::tiled::LayerEncoding;
 
 // ---- Layer data ----------------------------------------------------------
 
@@ -25,8 +24,8 @@ const LayerEncoding kEncodings[] = {LayerEncoding::kCsv, LayerEncoding::kBase64,
 
 // The gids back from layer data, as the import reads them.
 std::vector<std::uint32_t> decoded(const std::string &text, LayerEncoding e, std::size_t cells) {
-    return e == LayerEncoding::kCsv ? maptool::gids_from_csv(text, cells)
-                                    : maptool::gids_from_base64(text, e, cells);
+    return e == LayerEncoding::kCsv ? fmp::tiled::gids_from_csv(text, cells)
+                                    : fmp::tiled::gids_from_base64(text, e, cells);
 }
 
 std::vector<std::uint32_t> some_gids(std::size_t count) {
@@ -41,34 +40,34 @@ TEST(TiledLayerData, EveryEncodingRoundTrips) {
     for (const std::size_t count : {std::size_t(1), std::size_t(7), std::size_t(1000)})
         for (const LayerEncoding e : kEncodings) {
             const std::vector<std::uint32_t> gids = some_gids(count);
-            const std::string text = maptool::encode_layer(gids, 5, e);
+            const std::string text = fmp::tiled::encode_layer(gids, 5, e);
             EXPECT_EQ(decoded(text, e, count), gids)
-                << maptool::data_attributes(e).compression << " " << count;
+                << fmp::tiled::data_attributes(e).compression << " " << count;
         }
 }
 
 TEST(TiledLayerData, EncodingsHaveTheirKnownForms) {
     const std::vector<std::uint32_t> gids = {1, 2, 0x01020304, 4};
-    EXPECT_EQ(maptool::encode_layer(gids, 2, LayerEncoding::kCsv), "\n1,2,\n16909060,4\n");
-    EXPECT_EQ(maptool::encode_layer(gids, 2, LayerEncoding::kBase64), "AQAAAAIAAAAEAwIBBAAAAA==");
+    EXPECT_EQ(fmp::tiled::encode_layer(gids, 2, LayerEncoding::kCsv), "\n1,2,\n16909060,4\n");
+    EXPECT_EQ(fmp::tiled::encode_layer(gids, 2, LayerEncoding::kBase64), "AQAAAAIAAAAEAwIBBAAAAA==");
     auto bytes = [&](LayerEncoding e) {
-        return maptool::decode_base64(maptool::encode_layer(gids, 2, e));
+        return fmp::tiled::decode_base64(fmp::tiled::encode_layer(gids, 2, e));
     };
     EXPECT_EQ(bytes(LayerEncoding::kZlib)[0], 0x78);  // zlib header
     EXPECT_EQ(bytes(LayerEncoding::kGzip)[0], 0x1F);  // gzip magic
     EXPECT_EQ(bytes(LayerEncoding::kGzip)[1], 0x8B);
     EXPECT_EQ(bytes(LayerEncoding::kZstd)[0], 0x28);  // zstd magic, little-endian
     EXPECT_EQ(bytes(LayerEncoding::kZstd)[3], 0xFD);
-    EXPECT_EQ(maptool::decode_base64(" AQID\n BA== "), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(fmp::tiled::decode_base64(" AQID\n BA== "), (std::vector<std::uint8_t>{1, 2, 3, 4}));
 }
 
 TEST(TiledLayerData, NamesAndAttributes) {
-    EXPECT_EQ(maptool::layer_encoding_named("gzip"), LayerEncoding::kGzip);
-    EXPECT_EQ(maptool::layer_encoding_named("csv"), LayerEncoding::kCsv);
-    EXPECT_FALSE(maptool::layer_encoding_named("GZIP"));
-    EXPECT_STREQ(maptool::data_attributes(LayerEncoding::kZstd).encoding, "base64");
-    EXPECT_STREQ(maptool::data_attributes(LayerEncoding::kZstd).compression, "zstd");
-    EXPECT_STREQ(maptool::data_attributes(LayerEncoding::kCsv).compression, "");
+    EXPECT_EQ(fmp::tiled::layer_encoding_named("gzip"), LayerEncoding::kGzip);
+    EXPECT_EQ(fmp::tiled::layer_encoding_named("csv"), LayerEncoding::kCsv);
+    EXPECT_FALSE(fmp::tiled::layer_encoding_named("GZIP"));
+    EXPECT_STREQ(fmp::tiled::data_attributes(LayerEncoding::kZstd).encoding, "base64");
+    EXPECT_STREQ(fmp::tiled::data_attributes(LayerEncoding::kZstd).compression, "zstd");
+    EXPECT_STREQ(fmp::tiled::data_attributes(LayerEncoding::kCsv).compression, "");
 }
 
 TEST(TiledLayerData, BadDataFailsWithAReason) {
@@ -86,19 +85,19 @@ TEST(TiledLayerData, BadDataFailsWithAReason) {
         {"AQA*AA==", LayerEncoding::kBase64, "a character that is not base64"},
         {"AQAAA", LayerEncoding::kBase64, "not a whole number of 4-character groups"},
         {"AQ=A", LayerEncoding::kBase64, "a character that is not base64"},
-        {maptool::encode_layer(gids, 6, LayerEncoding::kBase64), LayerEncoding::kZlib, "corrupt"},
-        {maptool::encode_layer(gids, 6, LayerEncoding::kBase64), LayerEncoding::kGzip, "corrupt"},
-        {maptool::encode_layer(gids, 6, LayerEncoding::kZlib), LayerEncoding::kZstd, "corrupt"},
-        {maptool::encode_layer(some_gids(7), 6, LayerEncoding::kGzip), LayerEncoding::kGzip,
+        {fmp::tiled::encode_layer(gids, 6, LayerEncoding::kBase64), LayerEncoding::kZlib, "corrupt"},
+        {fmp::tiled::encode_layer(gids, 6, LayerEncoding::kBase64), LayerEncoding::kGzip, "corrupt"},
+        {fmp::tiled::encode_layer(gids, 6, LayerEncoding::kZlib), LayerEncoding::kZstd, "corrupt"},
+        {fmp::tiled::encode_layer(some_gids(7), 6, LayerEncoding::kGzip), LayerEncoding::kGzip,
          "more than the 24 bytes"},
-        {maptool::encode_layer(some_gids(7), 6, LayerEncoding::kZstd), LayerEncoding::kZstd,
+        {fmp::tiled::encode_layer(some_gids(7), 6, LayerEncoding::kZstd), LayerEncoding::kZstd,
          "more than the 24 bytes"},
     };
     for (const auto &c : cases) {
         try {
             decoded(c.text, c.encoding, 6);
             ADD_FAILURE() << c.text << " decoded";
-        } catch (const maptool::DataError &e) {
+        } catch (const fmp::tiled::DataError &e) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
                 << c.text << ": " << e.what();
         }
@@ -109,44 +108,44 @@ TEST(TiledLayerData, CutCompressedDataFails) {
     for (const LayerEncoding e :
          {LayerEncoding::kZlib, LayerEncoding::kGzip, LayerEncoding::kZstd}) {
         std::vector<std::uint8_t> packed =
-            maptool::decode_base64(maptool::encode_layer(some_gids(50), 5, e));
+            fmp::tiled::decode_base64(fmp::tiled::encode_layer(some_gids(50), 5, e));
         packed.resize(packed.size() - 3);
-        EXPECT_THROW(decoded(maptool::base64_encode(packed), e, 50), maptool::DataError)
-            << maptool::data_attributes(e).compression;
+        EXPECT_THROW(decoded(fmp::tiled::base64_encode(packed), e, 50), fmp::tiled::DataError)
+            << fmp::tiled::data_attributes(e).compression;
     }
 }
 
 TEST(TiledLayerData, Base64RejectsWhatIsNotBase64) {
-    EXPECT_EQ(maptool::decode_base64(" AQID\n BA== "), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(fmp::tiled::decode_base64(" AQID\n BA== "), (std::vector<std::uint8_t>{1, 2, 3, 4}));
     for (const char *bad : {"AQI", "AQ=D", "AQID====", "AQ-D", "A==="})
-        EXPECT_THROW(maptool::decode_base64(bad), maptool::DataError) << bad;
+        EXPECT_THROW(fmp::tiled::decode_base64(bad), fmp::tiled::DataError) << bad;
 }
 
 TEST(TiledLayerData, CsvTakesExactlyTheLayersCells) {
-    EXPECT_EQ(maptool::gids_from_csv(" 1,\n2 ,4294967295\n", 3),
+    EXPECT_EQ(fmp::tiled::gids_from_csv(" 1,\n2 ,4294967295\n", 3),
               (std::vector<std::uint32_t>{1, 2, 4294967295u}));
     for (const char *bad : {"1,2", "1,2,3,4", "1,,3", "1,-2,3", "1,2,4294967296", "1,2,x"})
-        EXPECT_THROW(maptool::gids_from_csv(bad, 3), maptool::DataError) << bad;
+        EXPECT_THROW(fmp::tiled::gids_from_csv(bad, 3), fmp::tiled::DataError) << bad;
 }
 
 TEST(TiledLayerData, CompressedDataMustComeToTheLayersSize) {
     const std::vector<std::uint32_t> gids = {1, 2, 3};
     for (const char *enc : {"zlib", "gzip", "zstd"}) {
-        const auto compression = maptool::base64_compression(enc);
-        EXPECT_EQ(maptool::gids_from_base64(
-                      maptool::encode_layer(gids, 3, *maptool::layer_encoding_named(enc)),
+        const auto compression = fmp::tiled::base64_compression(enc);
+        EXPECT_EQ(fmp::tiled::gids_from_base64(
+                      fmp::tiled::encode_layer(gids, 3, *fmp::tiled::layer_encoding_named(enc)),
                       compression, 3),
                   gids)
             << enc;
-        EXPECT_THROW(maptool::gids_from_base64(
-                         maptool::encode_layer(gids, 3, *maptool::layer_encoding_named(enc)),
+        EXPECT_THROW(fmp::tiled::gids_from_base64(
+                         fmp::tiled::encode_layer(gids, 3, *fmp::tiled::layer_encoding_named(enc)),
                          compression, 2),
-                     maptool::DataError)
+                     fmp::tiled::DataError)
             << enc;
-        EXPECT_THROW(maptool::gids_from_base64(
-                         maptool::encode_layer(gids, 3, *maptool::layer_encoding_named(enc)),
+        EXPECT_THROW(fmp::tiled::gids_from_base64(
+                         fmp::tiled::encode_layer(gids, 3, *fmp::tiled::layer_encoding_named(enc)),
                          compression, 4),
-                     maptool::DataError)
+                     fmp::tiled::DataError)
             << enc;
     }
 }
@@ -178,15 +177,15 @@ std::vector<int> stepped(int type, int delay, int start, int end, int ticks) {
 
 // What Tiled shows, looping the exported cycle, at the same ticks.
 std::vector<int> unrolled(int type, int delay, int start, int end, int ticks) {
-    const maptool::AnimSteps steps{type, delay, start, end};
-    const std::vector<int> cycle = maptool::cycle_positions(steps);
-    EXPECT_EQ(cycle.front(), maptool::first_position(steps));
-    const int per_frame = maptool::ticks_per_frame(delay);
+    const fmp::tiled::AnimSteps steps{type, delay, start, end};
+    const std::vector<int> cycle = fmp::tiled::cycle_positions(steps);
+    EXPECT_EQ(cycle.front(), fmp::tiled::first_position(steps));
+    const int per_frame = fmp::tiled::ticks_per_frame(delay);
     std::vector<int> shown;
     for (int t = 0; t < ticks; ++t)
-        shown.push_back(maptool::play_of(steps) == maptool::AnimPlay::kLooping
+        shown.push_back(fmp::tiled::play_of(steps) == fmp::tiled::AnimPlay::kLooping
                             ? cycle[std::size_t(t / per_frame) % cycle.size()]
-                            : maptool::first_position(steps));
+                            : fmp::tiled::first_position(steps));
     return shown;
 }
 
@@ -203,22 +202,22 @@ TEST(TiledAnimations, OneCycleLoopedIsWhatTheMapShowsTickByTick) {
 
 TEST(TiledAnimations, RunOnceTypesStartOnTheirFirstFrameAndAreNamed) {
     for (const int type : {3, 4, 9}) {
-        const maptool::AnimSteps steps{type, 2, 4, 8};
-        EXPECT_EQ(maptool::play_of(steps), maptool::AnimPlay::kOnce) << type;
-        EXPECT_EQ(maptool::first_position(steps), stepped(type, 2, 4, 8, 1)[0]) << type;
-        EXPECT_EQ(maptool::play_of({type, 2, 4, 4}), maptool::AnimPlay::kStill) << type;
+        const fmp::tiled::AnimSteps steps{type, 2, 4, 8};
+        EXPECT_EQ(fmp::tiled::play_of(steps), fmp::tiled::AnimPlay::kOnce) << type;
+        EXPECT_EQ(fmp::tiled::first_position(steps), stepped(type, 2, 4, 8, 1)[0]) << type;
+        EXPECT_EQ(fmp::tiled::play_of({type, 2, 4, 4}), fmp::tiled::AnimPlay::kStill) << type;
     }
-    EXPECT_STREQ(maptool::once_name(3), "once");
-    EXPECT_STREQ(maptool::once_name(9), "once");
-    EXPECT_STREQ(maptool::once_name(4), "once-hold");
+    EXPECT_STREQ(fmp::tiled::once_name(3), "once");
+    EXPECT_STREQ(fmp::tiled::once_name(9), "once");
+    EXPECT_STREQ(fmp::tiled::once_name(4), "once-hold");
 }
 
 TEST(TiledAnimations, FrameDurationsEndOnTheRoundedTickTimes) {
-    EXPECT_EQ(maptool::frame_durations_ms(4, 1), (std::vector<int>{17, 16, 17, 17}));
-    EXPECT_EQ(maptool::frame_durations_ms(3, 4), (std::vector<int>{67, 66, 67}));
-    EXPECT_EQ(maptool::frame_durations_ms(2, 6), (std::vector<int>{100, 100}));
+    EXPECT_EQ(fmp::tiled::frame_durations_ms(4, 1), (std::vector<int>{17, 16, 17, 17}));
+    EXPECT_EQ(fmp::tiled::frame_durations_ms(3, 4), (std::vector<int>{67, 66, 67}));
+    EXPECT_EQ(fmp::tiled::frame_durations_ms(2, 6), (std::vector<int>{100, 100}));
     for (const int ticks : {1, 2, 4, 5, 129}) {
-        const std::vector<int> durations = maptool::frame_durations_ms(100, ticks);
+        const std::vector<int> durations = fmp::tiled::frame_durations_ms(100, ticks);
         long long sum = 0;
         for (std::size_t j = 0; j < durations.size(); ++j) {
             sum += durations[j];

@@ -18,17 +18,17 @@
 #include "harness/files.h"
 #include "harness/process.h"
 #include "harness/tiled.h"
-#include "tiled/graphics.h"
-#include "tiled/layer_data.h"
-#include "tiled/png.h"
-#include "tiled/timeline.h"
+#include "graphics.h"
+#include "layer_data.h"
+#include "png_file.h"
+#include "timeline.h"
 
 namespace {
 
 using harness::ProgramRun;
 using Gids = std::vector<std::uint32_t>;
 using Strings = std::vector<std::string>;
-namespace tiled = maptool::tiled;
+namespace tiled = fmp::tiled;
 
 constexpr std::uint32_t kH = 0x80000000u, kV = 0x40000000u, kD = 0x20000000u;
 
@@ -44,7 +44,7 @@ void write_text(const std::string &path, const std::string &text) {
 
 // Tile t's pixel (x, y): its colour tells the tile, x and y apart (so any
 // flip or wrong cut shows), and a scatter of pixels is transparent.
-void paint_tile(maptool::Rgba &picture, int x0, int y0, int t, int w, int h,
+void paint_tile(fmp::tiled::Rgba &picture, int x0, int y0, int t, int w, int h,
                 std::uint8_t scatter_alpha = 0) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -76,7 +76,7 @@ struct Sheet {
 };
 
 void write_sheet(const std::string &path, const Sheet &s) {
-    maptool::Rgba picture = maptool::blank_rgba(s.width(), s.height());
+    fmp::tiled::Rgba picture = fmp::tiled::blank_rgba(s.width(), s.height());
     for (std::size_t i = 0; i < picture.pixels.size(); i += 4)
         picture.pixels[i + 1] = 255, picture.pixels[i + 3] = 255;  // margins and spacing green
     for (int t = 0; t < s.count(); ++t) {
@@ -89,23 +89,23 @@ void write_sheet(const std::string &path, const Sheet &s) {
                 p[0] = (*s.trans)[0], p[1] = (*s.trans)[1], p[2] = (*s.trans)[2], p[3] = 255;
             }
     }
-    maptool::write_png(path, picture);
+    fmp::tiled::write_png(path, picture);
 }
 
 // ---- Layer data ---------------------------------------------------------------
 
 std::string base64(const std::vector<std::uint8_t> &bytes) {
-    return maptool::base64_encode(bytes);
+    return fmp::tiled::base64_encode(bytes);
 }
 
 std::string csv(const Gids &gids) {
-    return maptool::encode_layer(gids, int(gids.size()), maptool::LayerEncoding::kCsv);
+    return fmp::tiled::encode_layer(gids, int(gids.size()), fmp::tiled::LayerEncoding::kCsv);
 }
 
 // The text of layer data in `encoding` ("csv", "base64", "zlib", "gzip",
 // "zstd").
 std::string encoded(const Gids &gids, const std::string &encoding) {
-    return maptool::encode_layer(gids, int(gids.size()), *maptool::layer_encoding_named(encoding));
+    return fmp::tiled::encode_layer(gids, int(gids.size()), *fmp::tiled::layer_encoding_named(encoding));
 }
 
 // ---- TMX maps -----------------------------------------------------------------
@@ -481,7 +481,7 @@ struct FmpFile {
 // Tile t of the test sheet as the FMP reader gives a masked graphic: its
 // transparent pixels 0, 0, 0, 0.
 std::vector<std::uint8_t> masked_tile(int t, const Sheet &s) {
-    maptool::Rgba picture = maptool::blank_rgba(s.tile_w, s.tile_h);
+    fmp::tiled::Rgba picture = fmp::tiled::blank_rgba(s.tile_w, s.tile_h);
     paint_tile(picture, 0, 0, t, s.tile_w, s.tile_h);
     for (std::size_t i = 0; i < picture.pixels.size(); i += 4)
         if (picture.pixels[i + 3] == 0) std::fill_n(&picture.pixels[i], 4, 0);
@@ -871,10 +871,10 @@ const std::vector<WarningCase> &warning_cases() {
          "layer \"ground\": its opacity is left out"},
         {"PartialAlpha",
          [](TmxMap &m, const Work &w) {
-             maptool::Rgba p = maptool::blank_rgba(8, 8);
+             fmp::tiled::Rgba p = fmp::tiled::blank_rgba(8, 8);
              for (std::size_t i = 0; i < p.pixels.size(); i += 4)
                  p.pixels[i] = 200, p.pixels[i + 3] = 100;
-             maptool::write_png(w.path("glass.png"), p);
+             fmp::tiled::write_png(w.path("glass.png"), p);
              m.tilesets.push_back(embedded_tileset(9, "glass", {8, 8, 1, 1}, "glass.png"));
              m.layers.push_back({"things", Gids(12, 9)});
          },
@@ -958,9 +958,9 @@ TEST(Timeline, RefusesMoreThanItsLongestTimeline) {
 }
 
 TEST(Flips, DiagonalThenHorizontalThenVertical) {
-    maptool::Rgba tile = maptool::blank_rgba(2, 2);
+    fmp::tiled::Rgba tile = fmp::tiled::blank_rgba(2, 2);
     for (int i = 0; i < 4; ++i) tile.pixels[std::size_t(i) * 4] = std::uint8_t(i);  // a b / c d
-    const auto reds = [](const maptool::Rgba &r) {
+    const auto reds = [](const fmp::tiled::Rgba &r) {
         return std::vector<int>{r.pixels[0], r.pixels[4], r.pixels[8], r.pixels[12]};
     };
     EXPECT_EQ(reds(tiled::flipped(tile, kD)), (std::vector<int>{0, 2, 1, 3}));

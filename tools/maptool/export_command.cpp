@@ -1,6 +1,9 @@
 // maptool export: the command line of the export to Tiled.
+#include <memory>
+
 #include "commands.h"
-#include "tiled/export.h"
+#include "fmp.h"
+#include "tiled_report.h"
 
 namespace maptool {
 
@@ -8,13 +11,25 @@ namespace {
 
 struct ExportArgs {
     std::vector<std::string> files;
-    LayerEncoding encoding = LayerEncoding::kCsv;
+    int encoding = FMP_TILED_CSV;
 };
 
-LayerEncoding read_encoding(const std::string &name) {
-    const std::optional<LayerEncoding> encoding = layer_encoding_named(name);
-    if (!encoding) throw UsageError(in_quotes(name) + " is none of csv, base64, zlib, gzip, zstd");
-    return *encoding;
+int read_encoding(const std::string &name) {
+    const int encoding = fmp_tiled_encoding_named(name.c_str());
+    if (encoding < 0) throw UsageError(in_quotes(name) + " is none of csv, base64, zlib, gzip, zstd");
+    return encoding;
+}
+
+struct MapCloser {
+    void operator()(fmp_map *map) const { fmp_close(map); }
+};
+
+// The map at `path`, or a Failure that says why it does not open.
+std::unique_ptr<fmp_map, MapCloser> open_map(const std::string &path) {
+    fmp_error error;
+    std::unique_ptr<fmp_map, MapCloser> map(fmp_open_file(path.c_str(), &error));
+    if (!map) throw Failure(path + ": " + error.text);
+    return map;
 }
 
 void add_export_args(CLI::App &app, ExportArgs &args) {
@@ -26,7 +41,15 @@ void add_export_args(CLI::App &app, ExportArgs &args) {
 
 int run_export_command(const ExportArgs &args) {
     if (args.files.size() != 2) throw UsageError("export takes a map and the TMX file to write");
-    return run_export({args.files[0], args.files[1], args.encoding});
+    const std::string &input = args.files[0], &output = args.files[1];
+    fmp_tiled_error error;
+    // A wrong name is the user's mistake, whether or not the map opens.
+    if (fmp_tiled_check_tmx_path(output.c_str(), &error) != 0) throw_tiled_error(error);
+    const auto map = open_map(input);
+    const fmp_tiled_report report = tiled_report(kExportCommand);
+    if (fmp_tiled_export(map.get(), output.c_str(), args.encoding, &report, &error) != 0)
+        throw_tiled_error(error);
+    return 0;
 }
 
 }  // namespace

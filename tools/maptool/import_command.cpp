@@ -1,10 +1,7 @@
-// maptool import: the command's words, the import, and the FMP map written
-// whole or not at all.
-#include <iostream>
-
+// maptool import: the command's words; the bridge to Tiled imports and
+// writes the FMP map whole or not at all.
 #include "commands.h"
-#include "tiled/import.h"
-#include "tiled/pending_files.h"
+#include "tiled_report.h"
 
 namespace maptool {
 
@@ -21,22 +18,11 @@ void add_import_args(CLI::App &app, ImportArgs &args) {
 int run_import_command(const ImportArgs &args) {
     if (args.files.size() != 2)
         throw UsageError("import takes the Tiled map and the FMP map to write");
-    const std::string &input = args.files[0], &output = args.files[1];
-    tiled::Warnings warnings;
-    try {
-        const fmp::Map map = tiled::import_map(input, warnings);
-        PendingFiles files;
-        if (!fmp::write_file(files.add(output), map.build()))
-            throw Failure(output + ": cannot be written");
-        files.commit();
-        for (const std::string &w : warnings.all()) warn(kImportCommand, w);
-        std::cout << tiled::import_summary(output, map) << "\n";
-        return 0;
-    } catch (const std::exception &e) {
-        // What was left out before the failure, then the failure.
-        for (const std::string &w : warnings.all()) warn(kImportCommand, w);
-        throw Failure(e.what());
-    }
+    const fmp_tiled_report report = tiled_report(kImportCommand);
+    fmp_tiled_error error;
+    if (fmp_tiled_import_file(args.files[0].c_str(), args.files[1].c_str(), &report, &error) != 0)
+        throw_tiled_error(error);
+    return 0;
 }
 
 }  // namespace

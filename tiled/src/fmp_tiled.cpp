@@ -1,0 +1,141 @@
+// The C interface: each call runs its work inside one catch that turns
+// the bridge's Error (and memory running out) into an fmp_tiled_error.
+#include "fmp_tiled.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "error.h"
+#include "export.h"
+#include "import.h"
+#include "pending_files.h"
+
+namespace {
+
+using fmp::tiled::Error;
+
+void set_error(fmp_tiled_error *error, int code, const std::string &text) {
+    if (!error) return;
+    error->code = code;
+    const std::size_t length = std::min(text.size(), sizeof error->text - 1);
+    std::memcpy(error->text, text.data(), length);
+    error->text[length] = '\0';
+}
+
+// Runs `work`: 0, or -1 with its failure in *error.
+template <class Work>
+int guarded(fmp_tiled_error *error, Work &&work) {
+    set_error(error, FMP_TILED_ERR_NONE, "");
+    try {
+        work();
+        return 0;
+    } catch (const Error &e) {
+        set_error(error, e.code(), e.what());
+    } catch (const std::bad_alloc &) {
+        set_error(error, FMP_TILED_ERR_OUTOFMEM, "memory ran out");
+    } catch (const std::exception &e) {
+        set_error(error, FMP_TILED_ERR_CONTENT, e.what());
+    }
+    return -1;
+}
+
+void require(bool given, const char *what) {
+    if (!given) throw Error(FMP_TILED_ERR_USAGE, std::string(what) + " is NULL");
+}
+
+void give(const fmp_tiled_report *report, void (*fmp_tiled_report::*member)(void *, const char *),
+          const std::string &text) {
+    if (report && report->*member) (report->*member)(report->context, text.c_str());
+}
+
+// The Tiled map at `tiled_path` as an FMP map, handed to `use`, which
+// returns the summary; its warnings are given to `report` after the work,
+// on success and failure alike.  `output_given`: whether the caller's
+// place for the result, `output`, is there.
+template <class Use>
+int import_with(const char *tiled_path, bool output_given, const char *output,
+                const fmp_tiled_report *report, fmp_tiled_error *error, Use &&use) {
+    fmp::tiled::Warnings warnings;
+    std::string summary;
+    const int result = guarded(error, [&] {
+        require(tiled_path, "the Tiled map's path");
+        require(output_given, output);
+        summary = use(fmp::tiled::import_map(tiled_path, warnings));
+    });
+    for (const std::string &w : warnings.all()) give(report, &fmp_tiled_report::warning, w);
+    if (result == 0) give(report, &fmp_tiled_report::summary, summary);
+    return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+int fmp_tiled_encoding_named(const char *name) {
+    if (!name) return -1;
+    const auto encoding = fmp::tiled::layer_encoding_named(name);
+    return encoding ? int(*encoding) : -1;
+}
+
+int fmp_tiled_check_tmx_path(const char *tmx_path, fmp_tiled_error *error) {
+    return guarded(error, [&] {
+        require(tmx_path, "the TMX file's path");
+        fmp::tiled::check_tmx_name(tmx_path);
+    });
+}
+
+int fmp_tiled_export(const fmp_map *map, const char *tmx_path, int encoding,
+                     const fmp_tiled_report *report, fmp_tiled_error *error) {
+    std::string summary;
+    const int result = guarded(error, [&] {
+        require(tmx_path, "the TMX file's path");
+        fmp::tiled::check_tmx_name(tmx_path);
+        require(map, "the map");
+        if (encoding < FMP_TILED_CSV || encoding > FMP_TILED_ZSTD)
+            throw Error(FMP_TILED_ERR_USAGE,
+                        "the layer encoding " + std::to_string(encoding) + " is none of csv, "
+                        "base64, zlib, gzip, zstd");
+        summary = fmp::tiled::export_map(
+            *map, tmx_path, fmp::tiled::LayerEncoding(encoding),
+            [&](const std::string &w) { give(report, &fmp_tiled_report::warning, w); });
+    });
+    if (result == 0) give(report, &fmp_tiled_report::summary, summary);
+    return result;
+}
+
+int fmp_tiled_import_file(const char *tiled_path, const char *fmp_path,
+                          const fmp_tiled_report *report, fmp_tiled_error *error) {
+    return import_with(tiled_path, fmp_path, "the FMP map's path", report, error,
+                       [&](const fmp::Map &map) {
+        fmp::tiled::PendingFiles files;
+        if (!fmp::write_file(files.add(fmp_path), map.build()))
+            throw Error(FMP_TILED_ERR_WRITE, std::string(fmp_path) + ": cannot be written");
+        files.commit();
+        return fmp::tiled::import_summary(fmp_path, map);
+    });
+}
+
+int fmp_tiled_import_memory(const char *tiled_path, void **data, size_t *size,
+                            const fmp_tiled_report *report, fmp_tiled_error *error) {
+    if (data) *data = nullptr;
+    if (size) *size = 0;
+    return import_with(tiled_path, data && size, "the place for the bytes", report, error,
+                       [&](const fmp::Map &map) {
+        const fmp::Bytes bytes = map.build();
+        void *copy = std::malloc(bytes.empty() ? 1 : bytes.size());
+        if (!copy) throw std::bad_alloc();
+        std::memcpy(copy, bytes.data(), bytes.size());
+        *data = copy;
+        *size = bytes.size();
+        return fmp::tiled::import_summary(tiled_path, map);
+    });
+}
+
+void fmp_tiled_free(void *data) {
+    std::free(data);
+}
+
+}  // extern "C"

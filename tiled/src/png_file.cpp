@@ -1,0 +1,63 @@
+#include "png_file.h"
+
+#include <png.h>
+
+#include <memory>
+
+#include "error.h"
+#include "read_file.h"
+
+namespace fmp::tiled {
+
+namespace {
+
+// The picture's size limit: a side of 32768 pixels and 256 M pixels in all
+// keep every byte count well inside size_t and libpng's own limits.
+constexpr int kMaxSide = 32768;
+constexpr std::size_t kMaxPixels = std::size_t(1) << 28;
+
+struct ImageFree {
+    void operator()(png_image *image) const { png_image_free(image); }
+};
+
+}  // namespace
+
+Rgba blank_rgba(int width, int height) {
+    Rgba picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.assign(std::size_t(width) * height * 4, 0);
+    return picture;
+}
+
+Rgba read_png(const std::string &path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    const std::unique_ptr<png_image, ImageFree> release(&image);
+    const InputFile file = open_input(path);
+    if (!png_image_begin_read_from_stdio(&image, file.get()))
+        throw Error(FMP_TILED_ERR_CONTENT, path + ": cannot read the PNG picture: " + image.message);
+    if (image.width == 0 || image.height == 0 || image.width > kMaxSide ||
+        image.height > kMaxSide || std::size_t(image.width) * image.height > kMaxPixels)
+        throw Error(FMP_TILED_ERR_CONTENT, path + ": the picture of " + std::to_string(image.width) + " x " +
+                      std::to_string(image.height) + " pixels is larger than " +
+                      std::to_string(kMaxSide) + " on a side");
+    image.format = PNG_FORMAT_RGBA;
+    Rgba picture = blank_rgba(int(image.width), int(image.height));
+    if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr))
+        throw Error(FMP_TILED_ERR_CONTENT, path + ": cannot read the PNG picture: " + image.message);
+    return picture;
+}
+
+void write_png(const std::string &path, const Rgba &picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(picture.width);
+    image.height = png_uint_32(picture.height);
+    image.format = PNG_FORMAT_RGBA;
+    const std::unique_ptr<png_image, ImageFree> release(&image);
+    if (!png_image_write_to_file(&image, path.c_str(), 0, picture.pixels.data(), 0, nullptr))
+        throw Error(FMP_TILED_ERR_WRITE, path + ": cannot write the PNG picture: " + image.message);
+}
+
+}  // namespace fmp::tiled

@@ -1,0 +1,86 @@
+// Reading maps and tilesets made in Tiled into the model, from TMX/TSX
+// (XML) or JSON (.tmj/.tsj/.json); the form is told by the first character.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "model.h"
+
+namespace fmp::tiled {
+
+// The map in file `path`, its external tilesets read too.  Throws
+// an Error naming the file and what is wrong; adds what is left out to
+// `warnings`.
+Map read_map(const std::string &path, Warnings &warnings);
+
+// The same from the file's text, for a map at `path` (which names it in
+// messages; external tilesets are looked for beside it).
+Map read_map_text(const std::string &text, const std::string &path, Warnings &warnings);
+
+// ---- The two forms, and what they share -----------------------------------
+
+Map read_tmx(const std::string &text, const std::string &path, Warnings &warnings);
+Map read_tmj(const std::string &text, const std::string &path, Warnings &warnings);
+Tileset read_tsx(const std::string &text, const std::string &path, Warnings &warnings);
+Tileset read_tsj(const std::string &text, const std::string &path, Warnings &warnings);
+
+// An external tileset, TSX or JSON by its content, at `source` relative to
+// the file `from` that names it; `what` names it in messages.
+Tileset read_external_tileset(const std::string &from, const std::string &source,
+                              Warnings &warnings);
+
+// The whole file; an Error when it cannot be read.
+std::string read_text_file(const std::string &path, const std::string &named_by = "");
+
+// `name` as given in `file`: relative to the directory of `file`.
+std::string beside(const std::string &file, const std::string &name);
+
+// A layer's look that FMP cannot keep: each one off its default warns.
+struct LayerLook {
+    double opacity = 1, parallax_x = 1, parallax_y = 1;
+    double offset_x = 0, offset_y = 0;
+    std::string tint;
+};
+void warn_about_look(const std::string &file, const std::string &what, const LayerLook &look,
+                     Warnings &warnings);
+
+// Checks the size of the map and of its tiles; an Error when they are out of bounds.
+void check_map_size(const Map &map);
+
+// Adds a tile layer unless the map already has all an FMP map can take
+// (then warns); `decode` gives its gids and is only called when it is kept.
+template <class Decode>
+void add_tile_layer(Map &map, const std::string &name, Decode &&decode, Warnings &warnings) {
+    if (map.layers.size() >= std::size_t(kMaxTileLayers)) {
+        warnings.add(message(map.file, "layer \"" + name + "\"",
+                             "an FMP map takes " + std::to_string(kMaxTileLayers) +
+                                 " tile layers at most (four to each of its 8 layers): left out"));
+        return;
+    }
+    TileLayer layer{name, {}};
+    layer.gids = decode(layer);
+    map.layers.push_back(std::move(layer));
+}
+
+// The error for an infinite map, which keeps its tiles in chunks.
+Error infinite_map(const std::string &file);
+
+// an Error unless a layer of `w` x `h` tiles has the map's size.
+void check_layer_size(long long w, long long h, const Map &map, const std::string &what);
+
+// Group layers nest as deep as a file says: deeper than this is refused,
+// so that a hostile file cannot exhaust the stack.
+inline constexpr int kMaxGroupDepth = 64;
+void check_group_depth(int depth, const Map &map);
+
+// A tileset's sizes, read by `number(name, fallback, lowest)` from
+// whichever form the file has ("tilewidth", "tileheight", "margin",
+// "spacing", "tilecount").
+void read_tileset_numbers(Tileset &tileset,
+                          const std::function<int(const char *, int, int)> &number);
+
+// A trans / transparentcolor value: "ff00ff" or "#ff00ff".
+Colour parse_colour(const std::string &text, const std::string &file, const std::string &what);
+
+}  // namespace fmp::tiled

@@ -1,0 +1,20 @@
+// A tileset's picture cut into its tiles, as Tiled cuts it.
+#pragma once
+
+#include <vector>
+
+#include "model.h"
+#include "png_file.h"
+
+namespace fmp::tiled {
+
+// Tiles left to right, top to bottom: `margin` pixels in from the top-left
+// corner, `spacing` pixels apart, as many as fit whole.  Pixels of the
+// `trans` colour become transparent.
+std::vector<Rgba> cut_tiles(const Tileset &tileset, const Rgba &picture);
+
+// The tileset's PNG picture, cut; an Error naming the tileset when it
+// has none, it cannot be read or it holds no tile.
+std::vector<Rgba> load_tiles(const Tileset &tileset);
+
+}  // namespace fmp::tiled

@@ -1,0 +1,265 @@
+// JSON maps (.tmj/.json) and tilesets (.tsj/.json) read with nlohmann-json.
+#include <nlohmann/json.hpp>
+
+#include <limits>
+
+#include "layer_data.h"
+#include "read_map.h"
+
+namespace fmp::tiled {
+
+namespace {
+
+using Json = nlohmann::json;
+
+struct Place {
+    const std::string &file;
+    std::string what;
+};
+
+Error bad(const Place &at, const std::string &problem) {
+    return Error(FMP_TILED_ERR_CONTENT, message(at.file, at.what, problem));
+}
+
+Json parse_document(const std::string &text, const std::string &path) {
+    try {
+        Json doc = Json::parse(text);
+        if (!doc.is_object()) throw Error(FMP_TILED_ERR_CONTENT, path + ": the JSON is not an object");
+        return doc;
+    } catch (const Json::exception &e) {
+        throw Error(FMP_TILED_ERR_CONTENT, path + ": not valid JSON: " + e.what());
+    }
+}
+
+const Json *find(const Json &object, const char *key) {
+    if (!object.is_object()) return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+long long int_field(const Json &object, const char *key, long long fallback, long long lowest,
+                    long long highest, const Place &at) {
+    const Json *value = find(object, key);
+    if (!value) return fallback;
+    if (!value->is_number_integer() ||
+        (value->is_number_unsigned() ? value->get<std::uint64_t>() > std::uint64_t(highest)
+                                     : value->get<long long>() > highest) ||
+        (!value->is_number_unsigned() && value->get<long long>() < lowest))
+        throw bad(at, std::string("\"") + key + "\" is " + value->dump().substr(0, 40) +
+                          ", not a whole number from " + std::to_string(lowest) + " to " +
+                          std::to_string(highest));
+    return value->get<long long>();
+}
+
+int small_int(const Json &object, const char *key, int fallback, int lowest, const Place &at) {
+    return int(int_field(object, key, fallback, lowest, std::numeric_limits<int>::max(), at));
+}
+
+double number_field(const Json &object, const char *key, double fallback) {
+    const Json *value = find(object, key);
+    return value && value->is_number() ? value->get<double>() : fallback;
+}
+
+std::string string_field(const Json &object, const char *key, const Place &at) {
+    const Json *value = find(object, key);
+    if (!value) return "";
+    if (!value->is_string()) throw bad(at, std::string("\"") + key + "\" is not a string");
+    return value->get<std::string>();
+}
+
+const Json &array_field(const Json &object, const char *key, const Place &at) {
+    static const Json kEmpty = Json::array();
+    const Json *value = find(object, key);
+    if (!value) return kEmpty;
+    if (!value->is_array()) throw bad(at, std::string("\"") + key + "\" is not an array");
+    return *value;
+}
+
+// ---- Tilesets -------------------------------------------------------------
+
+std::string property_text(const Json &value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+    return value.dump();
+}
+
+std::vector<Property> read_properties(const Json &owner, const Place &at) {
+    std::vector<Property> properties;
+    for (const Json &p : array_field(owner, "properties", at)) {
+        const std::string type = string_field(p, "type", at);
+        const Json *value = find(p, "value");
+        properties.push_back({string_field(p, "name", at), type.empty() ? "string" : type,
+                              value ? property_text(*value) : ""});
+    }
+    return properties;
+}
+
+std::vector<Frame> read_animation(const Json &tile, const Place &at) {
+    std::vector<Frame> frames;
+    for (const Json &f : array_field(tile, "animation", at))
+        frames.push_back({small_int(f, "tileid", 0, 0, at), small_int(f, "duration", 0, 0, at)});
+    return frames;
+}
+
+void read_tiles(const Json &node, Tileset &tileset) {
+    const Place at{tileset.file, tileset.what()};
+    for (const Json &tile : array_field(node, "tiles", at)) {
+        const int id = small_int(tile, "id", -1, 0, at);
+        if (id < 0) throw bad(at, "a tile has no id");
+        if (find(tile, "image")) tileset.tile_images = true;
+        tileset.tiles[id] = TileInfo{read_properties(tile, at), read_animation(tile, at)};
+    }
+}
+
+void read_tileset_object(const Json &node, Tileset &tileset) {
+    const Place first{tileset.file, "a tileset"};
+    tileset.name = string_field(node, "name", first);
+    const Place at{tileset.file, tileset.what()};
+    read_tileset_numbers(tileset, [&](const char *name, int fallback, int lowest) {
+        return small_int(node, name, fallback, lowest, at);
+    });
+    if (const Json *offset = find(node, "tileoffset")) {
+        tileset.offset_x = int(int_field(*offset, "x", 0, -kMaxSide, kMaxSide, at));
+        tileset.offset_y = int(int_field(*offset, "y", 0, -kMaxSide, kMaxSide, at));
+    }
+    const std::string image = string_field(node, "image", at);
+    if (!image.empty()) tileset.image = beside(tileset.file, image);
+    const std::string trans = string_field(node, "transparentcolor", at);
+    if (!trans.empty()) tileset.trans = parse_colour(trans, tileset.file, at.what);
+    read_tiles(node, tileset);
+}
+
+Tileset read_map_tileset(const Json &node, const Map &map, Warnings &warnings) {
+    const Place at{map.file, "a tileset"};
+    const auto firstgid = std::uint32_t(int_field(node, "firstgid", 0, 1, 0x0FFFFFFF, at));
+    if (firstgid == 0) throw bad(at, "a tileset has no firstgid");
+    Tileset tileset;
+    const std::string source = string_field(node, "source", at);
+    if (!source.empty()) {
+        tileset = read_external_tileset(map.file, source, warnings);
+    } else {
+        tileset.file = map.file;
+        read_tileset_object(node, tileset);
+    }
+    tileset.firstgid = firstgid;
+    return tileset;
+}
+
+// ---- Layers ---------------------------------------------------------------
+
+std::vector<std::uint32_t> gids_from_array(const Json &data, std::size_t cells) {
+    if (data.size() != cells)
+        throw DataError("the data holds " + std::to_string(data.size()) + " tiles, the layer has " +
+                        std::to_string(cells));
+    std::vector<std::uint32_t> gids;
+    gids.reserve(cells);
+    for (const Json &gid : data) {
+        if (!gid.is_number_unsigned() || gid.get<std::uint64_t>() > 0xFFFFFFFFu)
+            throw DataError("tile " + std::to_string(gids.size() + 1) + " is " +
+                            gid.dump().substr(0, 40) + ", not a tile number");
+        gids.push_back(gid.get<std::uint32_t>());
+    }
+    return gids;
+}
+
+std::vector<std::uint32_t> read_data(const Json &layer, std::size_t cells, const Place &at) {
+    const Json *data = find(layer, "data");
+    if (find(layer, "chunks") || !data) throw DataError("it has no \"data\" array");
+    if (data->is_array()) return gids_from_array(*data, cells);
+    if (!data->is_string()) throw DataError("its \"data\" is neither an array nor a string");
+    const std::string encoding = string_field(layer, "encoding", at);
+    if (encoding != "base64")
+        throw DataError("its \"data\" is a string but the encoding is \"" + encoding +
+                        "\", not base64");
+    return gids_from_base64(data->get<std::string>(),
+                            base64_compression(string_field(layer, "compression", at)), cells);
+}
+
+void read_tile_layer(const Json &node, Map &map, const Place &at, Warnings &warnings) {
+    const long long w = int_field(node, "width", map.width, 0, kMaxSide, at);
+    const long long h = int_field(node, "height", map.height, 0, kMaxSide, at);
+    check_layer_size(w, h, map, at.what);
+    const auto decode = [&](const TileLayer &) {
+        try {
+            return read_data(node, std::size_t(map.width) * map.height, at);
+        } catch (const DataError &e) {
+            throw bad(at, e.what());
+        }
+    };
+    add_tile_layer(map, string_field(node, "name", at), decode, warnings);
+}
+
+LayerLook look_of(const Json &node, const Place &at) {
+    LayerLook look;
+    look.opacity = number_field(node, "opacity", 1);
+    look.parallax_x = number_field(node, "parallaxx", 1);
+    look.parallax_y = number_field(node, "parallaxy", 1);
+    look.offset_x = number_field(node, "offsetx", 0);
+    look.offset_y = number_field(node, "offsety", 0);
+    look.tint = string_field(node, "tintcolor", at);
+    return look;
+}
+
+void read_layers(const Json &parent, Map &map, Warnings &warnings, int depth);
+
+void read_layer(const Json &node, Map &map, Warnings &warnings, int depth) {
+    const Place first{map.file, "a layer"};
+    const Place at{map.file, "layer \"" + string_field(node, "name", first) + "\""};
+    const std::string type = string_field(node, "type", at);
+    if (type == "objectgroup" || type == "imagelayer") {
+        const char *left_out = type == "objectgroup" ? "an object layer" : "an image layer";
+        warnings.add(message(map.file, at.what, std::string(left_out) + ", left out"));
+        return;
+    }
+    if (type != "group" && type != "tilelayer")
+        throw bad(at, "the layer type \"" + type + "\" is not known");
+    warn_about_look(map.file, at.what, look_of(node, at), warnings);
+    if (type == "group") read_layers(node, map, warnings, depth + 1);
+    if (type == "tilelayer") read_tile_layer(node, map, at, warnings);
+}
+
+void read_layers(const Json &parent, Map &map, Warnings &warnings, int depth) {
+    check_group_depth(depth, map);
+    for (const Json &child : array_field(parent, "layers", Place{map.file, "the layers"}))
+        read_layer(child, map, warnings, depth);
+}
+
+void read_map_fields(const Json &node, Map &map) {
+    const Place at{map.file, ""};
+    const std::string type = string_field(node, "type", at);
+    if (!type.empty() && type != "map") throw bad(at, "the JSON is a " + type + ", not a map");
+    map.orientation = string_field(node, "orientation", at);
+    if (map.orientation.empty()) map.orientation = "orthogonal";
+    map.stagger_axis = string_field(node, "staggeraxis", at);
+    map.stagger_index = string_field(node, "staggerindex", at);
+    map.width = small_int(node, "width", 0, 0, at);
+    map.height = small_int(node, "height", 0, 0, at);
+    map.tile_width = small_int(node, "tilewidth", 0, 0, at);
+    map.tile_height = small_int(node, "tileheight", 0, 0, at);
+    const Json *infinite = find(node, "infinite");
+    if (infinite && infinite->is_boolean() && infinite->get<bool>()) throw infinite_map(map.file);
+    check_map_size(map);
+}
+
+}  // namespace
+
+Map read_tmj(const std::string &text, const std::string &path, Warnings &warnings) {
+    const Json root = parse_document(text, path);
+    Map map;
+    map.file = path;
+    read_map_fields(root, map);
+    for (const Json &node : array_field(root, "tilesets", Place{path, "the tilesets"}))
+        map.tilesets.push_back(read_map_tileset(node, map, warnings));
+    read_layers(root, map, warnings, 0);
+    return map;
+}
+
+Tileset read_tsj(const std::string &text, const std::string &path, Warnings &) {
+    const Json root = parse_document(text, path);
+    Tileset tileset;
+    tileset.file = path;
+    read_tileset_object(root, tileset);
+    return tileset;
+}
+
+}  // namespace fmp::tiled

@@ -1,0 +1,338 @@
+#include "to_fmp.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include "graphics.h"
+#include "tile_values.h"
+#include "tiles.h"
+#include "timeline.h"
+
+namespace fmp::tiled {
+
+namespace {
+
+// The tile layers of one FMP layer: bg, fg, fg2, fg3.
+constexpr int kSlots = 4;
+using CellTiles = std::array<TileRef, kSlots>;
+
+// The FMP header's counts are signed 16-bit numbers.
+constexpr int kMaxCount = 32767;
+
+// A staggered map imports only as Tiled's staggered layout that FMP's
+// staggers draw: rows half a tile apart, odd rows shifted right.
+bool check_layout(const Map &map) {
+    const auto fail = [&](const std::string &problem) {
+        return Error(FMP_TILED_ERR_CONTENT, message(map.file, "", problem));
+    };
+    if (map.orientation == "orthogonal") return false;
+    if (map.orientation != "staggered")
+        throw fail("an " + map.orientation +
+                   " map; FMP draws orthogonal maps and staggered ones (axis y, index odd)");
+    if (map.stagger_axis != "y" || map.stagger_index != "odd")
+        throw fail("a staggered map of axis \"" + map.stagger_axis + "\" and index \"" +
+                   map.stagger_index + "\"; FMP staggers only axis y, index odd");
+    return true;
+}
+
+std::array<std::int64_t, 12> block_key(const fmp::Block &b) {
+    return {b.bg,    b.fg,    b.fg2,   b.fg3,   b.user1, b.user2,
+            b.user3, b.user4, b.user5, b.user6, b.user7, b.flags};
+}
+
+struct AnimKey {
+    int type, delay;
+    std::vector<std::int64_t> blocks;
+    auto operator<=>(const AnimKey &) const = default;
+};
+
+class Builder {
+  public:
+    Builder(const Map &map, Warnings &warnings)
+        : map_(map),
+          warnings_(warnings),
+          staggered_(check_layout(map)),
+          tiles_(map, warnings),
+          graphics_(tiles_.tile_width(), tiles_.tile_height()) {
+        blocks_.push_back({});  // block 0: the empty cell
+        block_index_.emplace(block_key(blocks_[0]), 0);
+    }
+
+    fmp::Map build();
+
+  private:
+    void build_layer(int group, std::vector<int> &cells);
+    int cell_value(const CellTiles &tiles, const std::string &what);
+    int block_of(const CellTiles &shown);
+    int add_block(const fmp::Block &block);
+    int animation_of(const CellTiles &tiles, const std::string &what);
+    int once_animation_of(const CellTiles &tiles, std::vector<int> slots, const std::string &what);
+    CellTiles still_beside_once(const CellTiles &tiles, std::vector<int> &slots,
+                                const std::string &what);
+    int add_animation(AnimKey key);
+    const TileValues &values_of(const TileRef &tile);
+    const std::vector<Frame> *frames_of(const TileRef &tile) const;
+    std::vector<int> once_slots(const CellTiles &tiles);
+    TileRef frame_tile(const TileRef &tile, int frame, const std::string &what) const;
+    fmp::Header header() const;
+
+    const Map &map_;
+    Warnings &warnings_;
+    const bool staggered_;
+    TileSource tiles_;
+    GraphicTable graphics_;
+    std::vector<fmp::Block> blocks_;
+    std::map<std::array<std::int64_t, 12>, int> block_index_;
+    std::vector<AnimKey> anims_;
+    std::map<AnimKey, int> anim_index_;
+    std::map<CellTiles, int> cell_values_;
+    std::map<std::pair<int, int>, TileValues> values_;
+};
+
+// ---- Blocks ---------------------------------------------------------------
+
+const TileValues &Builder::values_of(const TileRef &tile) {
+    const auto key = std::make_pair(tile.set, tile.id);
+    if (const auto it = values_.find(key); it != values_.end()) return it->second;
+    return values_
+        .emplace(key,
+                 read_tile_values(tiles_.tileset(tile.set), tile.id, tiles_.info(tile), warnings_))
+        .first->second;
+}
+
+int Builder::block_of(const CellTiles &shown) {
+    fmp::Block block;
+    std::int64_t *graphics[kSlots] = {&block.bg, &block.fg, &block.fg2, &block.fg3};
+    std::array<const TileValues *, kSlots> values{};
+    for (int k = 0; k < kSlots; ++k) {
+        const TileRef &tile = shown[std::size_t(k)];
+        if (tile.empty()) continue;
+        const Drawn drawn = k == 0 && !staggered_ ? Drawn::kOpaque : Drawn::kMasked;
+        *graphics[k] = graphics_.graphic_of(tile, drawn, tiles_, warnings_);
+        values[std::size_t(k)] = &values_of(tile);
+    }
+    apply_values(block, values);
+    return add_block(block);
+}
+
+int Builder::add_block(const fmp::Block &block) {
+    const auto [it, added] = block_index_.emplace(block_key(block), int(blocks_.size()));
+    if (added) blocks_.push_back(block);
+    return it->second;
+}
+
+// ---- Animations -----------------------------------------------------------
+
+const std::vector<Frame> *Builder::frames_of(const TileRef &tile) const {
+    if (tile.empty()) return nullptr;
+    const TileInfo *info = tiles_.info(tile);
+    return info && !info->animation.empty() ? &info->animation : nullptr;
+}
+
+TileRef Builder::frame_tile(const TileRef &tile, int frame, const std::string &what) const {
+    const int id = (*frames_of(tile))[std::size_t(frame)].tile_id;
+    if (!tiles_.has_tile(tile.set, id))
+        throw Error(FMP_TILED_ERR_CONTENT, message(map_.file, what,
+                                  "tile " + std::to_string(tile.id) + " of " +
+                                      tiles_.tileset(tile.set).what() + " animates tile " +
+                                      std::to_string(id) + ", which the tileset lacks"));
+    return tiles_.with_id(tile, id);
+}
+
+std::string animated_tiles(const CellTiles &tiles, const TileSource &source) {
+    std::string names;
+    for (const TileRef &t : tiles)
+        if (!t.empty())
+            names += (names.empty() ? "" : ", ") + std::string("tile ") + std::to_string(t.id) +
+                     " of " + source.tileset(t.set).what();
+    return names;
+}
+
+int Builder::animation_of(const CellTiles &tiles, const std::string &what) {
+    std::vector<std::vector<int>> ticks(kSlots);
+    for (int k = 0; k < kSlots; ++k)
+        if (const std::vector<Frame> *frames = frames_of(tiles[std::size_t(k)]))
+            for (const Frame &f : *frames)
+                ticks[std::size_t(k)].push_back(frame_ticks(f.duration_ms));
+    const std::optional<Timeline> timeline = combine(ticks);
+    if (!timeline)
+        throw Error(FMP_TILED_ERR_CONTENT, message(map_.file, what,
+                                  "the animations of " + animated_tiles(tiles, tiles_) +
+                                      " together take more than " +
+                                      std::to_string(kMaxTimelineEntries) + " steps"));
+    AnimKey key{1, timeline->delay, {}};
+    for (const std::vector<int> &shown : timeline->shown) {
+        CellTiles moment = tiles;
+        for (int k = 0; k < kSlots; ++k)
+            if (!ticks[std::size_t(k)].empty())
+                moment[std::size_t(k)] =
+                    frame_tile(tiles[std::size_t(k)], shown[std::size_t(k)], what);
+        key.blocks.push_back(block_of(moment));
+    }
+    return add_animation(std::move(key));
+}
+
+std::vector<int> Builder::once_slots(const CellTiles &tiles) {
+    std::vector<int> slots;
+    for (int k = 0; k < kSlots; ++k)
+        if (!tiles[std::size_t(k)].empty() && values_of(tiles[std::size_t(k)]).once)
+            slots.push_back(k);
+    return slots;
+}
+
+// The tiles a cell shows while one of its tiles plays once: Tiled's own
+// animations of the other tiles cannot run beside it and show their first
+// frames, and the other tiles that play once step with the first of them
+// when they have its type, delay and number of frames.
+CellTiles Builder::still_beside_once(const CellTiles &tiles, std::vector<int> &slots,
+                                     const std::string &what) {
+    const OnceAnimation &lead = *values_of(tiles[std::size_t(slots[0])]).once;
+    std::erase_if(slots, [&](int k) {
+        const OnceAnimation &once = *values_of(tiles[std::size_t(k)]).once;
+        const bool fits = once.type == lead.type && once.delay == lead.delay &&
+                          once.frames.size() == lead.frames.size();
+        if (!fits)
+            warnings_.add(message(map_.file, what,
+                                  "animations that play once differ in one cell; the one of the "
+                                  "lowest layer plays, the others show their tiles"));
+        return !fits;
+    });
+    CellTiles still = tiles;
+    for (int k = 0; k < kSlots; ++k)
+        if (frames_of(tiles[std::size_t(k)]) &&
+            std::find(slots.begin(), slots.end(), k) == slots.end()) {
+            still[std::size_t(k)] = frame_tile(tiles[std::size_t(k)], 0, what);
+            warnings_.add(message(map_.file, what,
+                                  "an animation that plays once shares cells with Tiled's "
+                                  "animations, which show their first frames there"));
+        }
+    return still;
+}
+
+int Builder::once_animation_of(const CellTiles &tiles, std::vector<int> slots,
+                               const std::string &what) {
+    const CellTiles still = still_beside_once(tiles, slots, what);
+    const OnceAnimation &lead = *values_of(tiles[std::size_t(slots[0])]).once;
+    AnimKey key{lead.type, lead.delay, {}};
+    for (std::size_t j = 0; j < lead.frames.size(); ++j) {
+        CellTiles moment = still;
+        for (const int k : slots) {
+            const TileRef &tile = tiles[std::size_t(k)];
+            const int id = values_of(tile).once->frames[j];
+            if (!tiles_.has_tile(tile.set, id))
+                throw Error(FMP_TILED_ERR_CONTENT, message(map_.file, what,
+                                          "the animation's frames name tile " + std::to_string(id) +
+                                              ", which the tileset lacks"));
+            moment[std::size_t(k)] = tiles_.with_id(tile, id);
+        }
+        key.blocks.push_back(block_of(moment));
+    }
+    return add_animation(std::move(key));
+}
+
+int Builder::add_animation(AnimKey key) {
+    const auto [it, added] = anim_index_.emplace(key, int(anims_.size()));
+    if (added) anims_.push_back(std::move(key));
+    return it->second;
+}
+
+// ---- Cells and layers -----------------------------------------------------
+
+// Cells are kept as block indices, or as -1 - k for animation k until the
+// number of animations is known.
+int Builder::cell_value(const CellTiles &tiles, const std::string &what) {
+    if (const auto it = cell_values_.find(tiles); it != cell_values_.end()) return it->second;
+    bool animated = false;
+    for (const TileRef &t : tiles) animated = animated || frames_of(t);
+    const std::vector<int> once = once_slots(tiles);
+    const int value = !once.empty() ? -1 - once_animation_of(tiles, once, what)
+                      : animated    ? -1 - animation_of(tiles, what)
+                                    : block_of(tiles);
+    cell_values_.emplace(tiles, value);
+    return value;
+}
+
+std::string group_names(const Map &map, int group) {
+    std::string names;
+    for (int k = 0; k < kSlots && std::size_t(group * kSlots + k) < map.layers.size(); ++k)
+        names += (k ? ", " : "") + map.layers[std::size_t(group * kSlots + k)].what();
+    return names;
+}
+
+void Builder::build_layer(int group, std::vector<int> &cells) {
+    const std::size_t count = std::size_t(map_.width) * map_.height;
+    cells.assign(count, 0);
+    const std::string names = group_names(map_, group);
+    for (std::size_t i = 0; i < count; ++i) {
+        CellTiles tiles;
+        for (int k = 0; k < kSlots; ++k) {
+            const std::size_t layer = std::size_t(group * kSlots + k);
+            if (layer < map_.layers.size())
+                tiles[std::size_t(k)] =
+                    tiles_.resolve(map_.layers[layer].gids[i], map_.layers[layer].what());
+        }
+        cells[i] = cell_value(tiles, names + " (x " + std::to_string(i % map_.width) + ", y " +
+                                         std::to_string(i / map_.width) + ")");
+    }
+}
+
+// ---- The map --------------------------------------------------------------
+
+fmp::Header Builder::header() const {
+    fmp::Header h;
+    h.version = 1;
+    h.lsb_flag = 0;
+    h.map_type = 1;
+    h.width = map_.width;
+    h.height = map_.height;
+    h.block_width = tiles_.tile_width();
+    h.block_height = tiles_.tile_height();
+    h.depth = 24;
+    h.gap_x = map_.tile_width;
+    h.gap_y = map_.tile_height;
+    h.stagger_x = staggered_ ? map_.tile_width / 2 : 0;
+    h.stagger_y = staggered_ ? map_.tile_height / 2 : 0;
+    return h;
+}
+
+void check_count(const Map &map, std::size_t count, const char *what) {
+    if (count > std::size_t(kMaxCount))
+        throw Error(FMP_TILED_ERR_CONTENT, message(map.file, "",
+                                  "the map needs " + std::to_string(count) + " " + what +
+                                      ", FMP holds " + std::to_string(kMaxCount) + " at most"));
+}
+
+void resolve_animation_cells(std::vector<int> &cells, int anims) {
+    for (int &cell : cells)
+        if (cell < 0) cell = (-1 - cell) - anims;
+}
+
+fmp::Map Builder::build() {
+    fmp::Map out;
+    const int groups = std::max<int>(1, int((map_.layers.size() + kSlots - 1) / kSlots));
+    if (map_.layers.empty()) warnings_.add(message(map_.file, "", "the map has no tile layer"));
+    for (int g = 0; g < groups; ++g) build_layer(g, out.layers[g]);
+    check_count(map_, blocks_.size(), "blocks");
+    check_count(map_, graphics_.pictures().size(), "graphics");
+    check_count(map_, anims_.size(), "animations");
+    for (int g = 0; g < groups; ++g) resolve_animation_cells(out.layers[g], int(anims_.size()));
+    out.header = header();
+    out.blocks = blocks_;
+    for (const AnimKey &a : anims_) {
+        const auto start = std::int64_t(out.sequence.size());
+        out.sequence.insert(out.sequence.end(), a.blocks.begin(), a.blocks.end());
+        const auto end = std::int64_t(out.sequence.size());
+        out.anims.push_back({a.type, a.delay, a.delay, 0, start, start, end});
+    }
+    out.gfx = fmp::graphics(24, graphics_.pictures());
+    return out;
+}
+
+}  // namespace
+
+fmp::Map to_fmp(const Map &map, Warnings &warnings) {
+    return Builder(map, warnings).build();
+}
+
+}  // namespace fmp::tiled
