@@ -49,7 +49,8 @@ TEST(TiledLayerData, EveryEncodingRoundTrips) {
 TEST(TiledLayerData, EncodingsHaveTheirKnownForms) {
     const std::vector<std::uint32_t> gids = {1, 2, 0x01020304, 4};
     EXPECT_EQ(fmp::tiled::encode_layer(gids, 2, LayerEncoding::kCsv), "\n1,2,\n16909060,4\n");
-    EXPECT_EQ(fmp::tiled::encode_layer(gids, 2, LayerEncoding::kBase64), "AQAAAAIAAAAEAwIBBAAAAA==");
+    EXPECT_EQ(fmp::tiled::encode_layer(gids, 2, LayerEncoding::kBase64),
+              "AQAAAAIAAAAEAwIBBAAAAA==");
     auto bytes = [&](LayerEncoding e) {
         return fmp::tiled::decode_base64(fmp::tiled::encode_layer(gids, 2, e));
     };
@@ -85,8 +86,10 @@ TEST(TiledLayerData, BadDataFailsWithAReason) {
         {"AQA*AA==", LayerEncoding::kBase64, "a character that is not base64"},
         {"AQAAA", LayerEncoding::kBase64, "not a whole number of 4-character groups"},
         {"AQ=A", LayerEncoding::kBase64, "a character that is not base64"},
-        {fmp::tiled::encode_layer(gids, 6, LayerEncoding::kBase64), LayerEncoding::kZlib, "corrupt"},
-        {fmp::tiled::encode_layer(gids, 6, LayerEncoding::kBase64), LayerEncoding::kGzip, "corrupt"},
+        {fmp::tiled::encode_layer(gids, 6, LayerEncoding::kBase64), LayerEncoding::kZlib,
+         "corrupt"},
+        {fmp::tiled::encode_layer(gids, 6, LayerEncoding::kBase64), LayerEncoding::kGzip,
+         "corrupt"},
         {fmp::tiled::encode_layer(gids, 6, LayerEncoding::kZlib), LayerEncoding::kZstd, "corrupt"},
         {fmp::tiled::encode_layer(some_gids(7), 6, LayerEncoding::kGzip), LayerEncoding::kGzip,
          "more than the 24 bytes"},

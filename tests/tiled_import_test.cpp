@@ -105,7 +105,8 @@ std::string csv(const Gids &gids) {
 // The text of layer data in `encoding` ("csv", "base64", "zlib", "gzip",
 // "zstd").
 std::string encoded(const Gids &gids, const std::string &encoding) {
-    return fmp::tiled::encode_layer(gids, int(gids.size()), *fmp::tiled::layer_encoding_named(encoding));
+    return fmp::tiled::encode_layer(gids, int(gids.size()),
+                                    *fmp::tiled::layer_encoding_named(encoding));
 }
 
 // ---- TMX maps -----------------------------------------------------------------

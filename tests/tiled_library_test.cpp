@@ -91,16 +91,15 @@ TEST(TiledLibrary, ExportsAndImportsBack) {
     Heard heard;
     const fmp_tiled_report report = heard.report();
     fmp_tiled_error error;
-    ASSERT_EQ(fmp_tiled_export(map.get(), dir.path("m.tmx").c_str(), FMP_TILED_ZLIB, &report,
-                               &error),
-              0)
+    ASSERT_EQ(
+        fmp_tiled_export(map.get(), dir.path("m.tmx").c_str(), FMP_TILED_ZLIB, &report, &error), 0)
         << error.text;
     EXPECT_EQ(error.code, FMP_TILED_ERR_NONE);
     EXPECT_STREQ(error.text, "");
     EXPECT_EQ(dir.files(), (Strings{"m-blocks.png", "m-graphics.png", "m.tmx"}));
-    EXPECT_EQ(heard.summaries, Strings{dir.path("m.tmx") + ": 3 x 2 cells in 4 tile layers, " +
-                                       "tilesets " + dir.path("m-blocks.png") + " and " +
-                                       dir.path("m-graphics.png")});
+    EXPECT_EQ(heard.summaries,
+              Strings{dir.path("m.tmx") + ": 3 x 2 cells in 4 tile layers, " + "tilesets " +
+                      dir.path("m-blocks.png") + " and " + dir.path("m-graphics.png")});
     ASSERT_EQ(heard.warnings.size(), 1u);
     EXPECT_NE(heard.warnings[0].find("animation 1 (cell -1) runs once"), std::string::npos);
 
@@ -108,9 +107,8 @@ TEST(TiledLibrary, ExportsAndImportsBack) {
     const fmp_tiled_report back_report = back.report();
     void *data = nullptr;
     std::size_t size = 0;
-    ASSERT_EQ(fmp_tiled_import_memory(dir.path("m.tmx").c_str(), &data, &size, &back_report,
-                                      &error),
-              0)
+    ASSERT_EQ(
+        fmp_tiled_import_memory(dir.path("m.tmx").c_str(), &data, &size, &back_report, &error), 0)
         << error.text;
     const std::unique_ptr<void, void (*)(void *)> owned(data, fmp_tiled_free);
     fmp_error open_error;
@@ -136,9 +134,8 @@ TEST(TiledLibrary, ImportsToAFileWholeOrNotAtAll) {
     const Scratch dir;
     const OpenMap map = small_map();
     fmp_tiled_error error;
-    ASSERT_EQ(fmp_tiled_export(map.get(), dir.path("m.tmx").c_str(), FMP_TILED_CSV, nullptr,
-                               &error),
-              0)
+    ASSERT_EQ(
+        fmp_tiled_export(map.get(), dir.path("m.tmx").c_str(), FMP_TILED_CSV, nullptr, &error), 0)
         << error.text;
     ASSERT_EQ(fmp_tiled_import_file(dir.path("m.tmx").c_str(), dir.path("m.fmp").c_str(), nullptr,
                                     &error),
@@ -150,8 +147,8 @@ TEST(TiledLibrary, ImportsToAFileWholeOrNotAtAll) {
     // A map that cannot be imported leaves the file written before as it was.
     std::ofstream(dir.path("bad.tmx")) << "not a map";
     const auto before = fs::file_size(dir.path("m.fmp"));
-    EXPECT_EQ(fmp_tiled_import_file(dir.path("bad.tmx").c_str(), dir.path("m.fmp").c_str(),
-                                    nullptr, &error),
+    EXPECT_EQ(fmp_tiled_import_file(dir.path("bad.tmx").c_str(), dir.path("m.fmp").c_str(), nullptr,
+                                    &error),
               -1);
     EXPECT_EQ(error.code, FMP_TILED_ERR_CONTENT);
     EXPECT_EQ(fs::file_size(dir.path("m.fmp")), before);
@@ -226,9 +223,9 @@ TEST(TiledLibrary, SaysWhyAnImportFails) {
         fmp_tiled_error error;
         void *data = &error;
         std::size_t size = 1;
-        EXPECT_EQ(fmp_tiled_import_memory(dir.path(inputs[i]).c_str(), &data, &size, nullptr,
-                                          &error),
-                  -1);
+        EXPECT_EQ(
+            fmp_tiled_import_memory(dir.path(inputs[i]).c_str(), &data, &size, nullptr, &error),
+            -1);
         EXPECT_EQ(data, nullptr);
         EXPECT_EQ(size, 0u);
         EXPECT_EQ(error.code, cases[i].code) << cases[i].name;
@@ -248,10 +245,14 @@ TEST(TiledLibrary, SaysWhyAnImportFails) {
 }
 
 TEST(TiledLibrary, NamesTheEncodings) {
-    const std::vector<std::pair<const char *, int>> names = {
-        {"csv", FMP_TILED_CSV},   {"base64", FMP_TILED_BASE64}, {"zlib", FMP_TILED_ZLIB},
-        {"gzip", FMP_TILED_GZIP}, {"zstd", FMP_TILED_ZSTD},     {"CSV", -1},
-        {"", -1},                 {nullptr, -1}};
+    const std::vector<std::pair<const char *, int>> names = {{"csv", FMP_TILED_CSV},
+                                                             {"base64", FMP_TILED_BASE64},
+                                                             {"zlib", FMP_TILED_ZLIB},
+                                                             {"gzip", FMP_TILED_GZIP},
+                                                             {"zstd", FMP_TILED_ZSTD},
+                                                             {"CSV", -1},
+                                                             {"", -1},
+                                                             {nullptr, -1}};
     for (const auto &[name, encoding] : names)
         EXPECT_EQ(fmp_tiled_encoding_named(name), encoding) << (name ? name : "NULL");
     fmp_tiled_error error;

@@ -48,17 +48,19 @@ extern "C" {
 
 /* Why a call failed.  The text is one sentence for the user that names the
  * file it is about first, as in
- *     maps/level.tmx: layer "ground": the data is not 20 x 15 cells
+ *     maps/level.tmx: neither a TMX map (XML) nor a JSON map
  *     maps/level.tmx: cannot open the file: No such file or directory
  *     out/level-blocks.png: cannot be written: Permission denied
  * and a program tells the kinds apart by `code`. */
 #define FMP_TILED_ERR_NONE 0
-#define FMP_TILED_ERR_USAGE 1    /* the request is wrong: a NULL argument, an unknown
-                                  * encoding, an export to a name not ending in .tmx */
-#define FMP_TILED_ERR_OPEN 2     /* an input file does not open or cannot be read */
-#define FMP_TILED_ERR_CONTENT 3  /* the input cannot be carried over: not a Tiled map or
-                                  * tileset, an unreadable picture, something the other
-                                  * format cannot hold, a tileset picture too large */
+/* The request is wrong: a NULL argument, an unknown encoding, an export to
+ * a name that does not end in .tmx. */
+#define FMP_TILED_ERR_USAGE 1
+#define FMP_TILED_ERR_OPEN 2 /* an input file does not open or cannot be read */
+/* The input cannot be carried over: not a Tiled map or tileset, a picture
+ * that cannot be read, something the other format cannot hold, a tileset
+ * picture too large. */
+#define FMP_TILED_ERR_CONTENT 3
 #define FMP_TILED_ERR_WRITE 4    /* an output file cannot be written (then none is) */
 #define FMP_TILED_ERR_OUTOFMEM 5 /* memory ran out */
 
@@ -70,8 +72,10 @@ typedef struct fmp_tiled_error {
 /* Where a call says what it did.  Any member may be NULL: that message is
  * not given.  The texts are valid during the call to the function only. */
 typedef struct fmp_tiled_report {
-    /* Each thing left out or shown otherwise, once, in the order met; given
-     * after the work, on success and failure alike. */
+    /* Each thing left out or shown otherwise, once, in the order met.  The
+     * import gives them after its work, on success and failure alike; the
+     * export once the Tiled map is made, before any file is written (so
+     * also when one then cannot be). */
     void (*warning)(void *context, const char *text);
     /* One line after a success: what was written, as
      *     level.tmx: 20 x 15 cells in 8 tile layers, tilesets level-blocks.png and ...

@@ -46,15 +46,14 @@ std::vector<TmxLayer> layers_of(const fmp_map &map, int layer, const ExportedTil
         l.visible = layer == 0 && part < 2 && cell;
         l.gids.assign(cells, 0);
         for (std::size_t i = 0; cell && i < cells; ++i)
-            l.gids[i] = part == 0 ? tiles.background_gid(cell[i])
-                                  : tiles.foreground_gid(cell[i], part - 1);
+            l.gids[i] =
+                part == 0 ? tiles.background_gid(cell[i]) : tiles.foreground_gid(cell[i], part - 1);
         out.push_back(std::move(l));
     }
     return out;
 }
 
-TmxMap tmx_map(const fmp_map &map, const ExportedTiles &tiles,
-               std::vector<std::string> &warnings) {
+TmxMap tmx_map(const fmp_map &map, const ExportedTiles &tiles, std::vector<std::string> &warnings) {
     const fmp_header &h = *fmp_get_header(&map);
     TmxMap m;
     m.width = h.width;

@@ -110,11 +110,10 @@ ExportedTileset ExportedTiles::laid_out(const std::string &name, const std::stri
     const int rows = std::max(1, (count + columns - 1) / columns);
     const long long width = 1LL * columns * tile_w, height = 1LL * rows * tile_h;
     if (width > kMaxPictureSide || height > kMaxPictureSide)
-        throw Error(FMP_TILED_ERR_CONTENT, image + ": the " + name +
-                                               " tileset would be a picture of " +
-                                               std::to_string(width) + " x " +
-                                               std::to_string(height) + " pixels, more than " +
-                                               std::to_string(kMaxPictureSide) + " on a side");
+        throw Error(FMP_TILED_ERR_CONTENT,
+                    image + ": the " + name + " tileset would be a picture of " +
+                        std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels, more than " + std::to_string(kMaxPictureSide) + " on a side");
     ExportedTileset out;
     TmxTileset &t = out.tileset;
     t.name = name;
@@ -227,7 +226,8 @@ ExportedTileset ExportedTiles::make_graphics(const std::string &image) const {
     for (int g = 0; g < header_.graphic_count; ++g) pictures.push_back(g);
     pictures.push_back(-1);  // the empty tile
     for (const ExportedAnim &a : anims_)
-        for (int k = 0; k < kForegrounds; ++k) pictures.push_back(foreground_graphic(a.blocks[0], k));
+        for (int k = 0; k < kForegrounds; ++k)
+            pictures.push_back(foreground_graphic(a.blocks[0], k));
     ExportedTileset out = laid_out("graphics", image, pictures);
     out.tileset.masked = true;
     for (std::size_t a = 0; a < anims_.size(); ++a)

@@ -95,9 +95,9 @@ int fmp_tiled_export(const fmp_map *map, const char *tmx_path, int encoding,
         fmp::tiled::check_tmx_name(tmx_path);
         require(map, "the map");
         if (encoding < FMP_TILED_CSV || encoding > FMP_TILED_ZSTD)
-            throw Error(FMP_TILED_ERR_USAGE,
-                        "the layer encoding " + std::to_string(encoding) + " is none of csv, "
-                        "base64, zlib, gzip, zstd");
+            throw Error(FMP_TILED_ERR_USAGE, "the layer encoding " + std::to_string(encoding) +
+                                                 " is none of csv, "
+                                                 "base64, zlib, gzip, zstd");
         summary = fmp::tiled::export_map(
             *map, tmx_path, fmp::tiled::LayerEncoding(encoding),
             [&](const std::string &w) { give(report, &fmp_tiled_report::warning, w); });
@@ -108,14 +108,14 @@ int fmp_tiled_export(const fmp_map *map, const char *tmx_path, int encoding,
 
 int fmp_tiled_import_file(const char *tiled_path, const char *fmp_path,
                           const fmp_tiled_report *report, fmp_tiled_error *error) {
-    return import_with(tiled_path, fmp_path, "the FMP map's path", report, error,
-                       [&](const fmp::Map &map) {
-        fmp::tiled::PendingFiles files;
-        if (!fmp::write_file(files.add(fmp_path), map.build()))
-            throw Error(FMP_TILED_ERR_WRITE, std::string(fmp_path) + ": cannot be written");
-        files.commit();
-        return fmp::tiled::import_summary(fmp_path, map);
-    });
+    return import_with(
+        tiled_path, fmp_path, "the FMP map's path", report, error, [&](const fmp::Map &map) {
+            fmp::tiled::PendingFiles files;
+            if (!fmp::write_file(files.add(fmp_path), map.build()))
+                throw Error(FMP_TILED_ERR_WRITE, std::string(fmp_path) + ": cannot be written");
+            files.commit();
+            return fmp::tiled::import_summary(fmp_path, map);
+        });
 }
 
 int fmp_tiled_import_memory(const char *tiled_path, void **data, size_t *size,
@@ -124,14 +124,14 @@ int fmp_tiled_import_memory(const char *tiled_path, void **data, size_t *size,
     if (size) *size = 0;
     return import_with(tiled_path, data && size, "the place for the bytes", report, error,
                        [&](const fmp::Map &map) {
-        const fmp::Bytes bytes = map.build();
-        void *copy = std::malloc(bytes.empty() ? 1 : bytes.size());
-        if (!copy) throw std::bad_alloc();
-        std::memcpy(copy, bytes.data(), bytes.size());
-        *data = copy;
-        *size = bytes.size();
-        return fmp::tiled::import_summary(tiled_path, map);
-    });
+                           const fmp::Bytes bytes = map.build();
+                           void *copy = std::malloc(bytes.empty() ? 1 : bytes.size());
+                           if (!copy) throw std::bad_alloc();
+                           std::memcpy(copy, bytes.data(), bytes.size());
+                           *data = copy;
+                           *size = bytes.size();
+                           return fmp::tiled::import_summary(tiled_path, map);
+                       });
 }
 
 void fmp_tiled_free(void *data) {

@@ -126,7 +126,8 @@ std::vector<std::uint8_t> zstd_compress(std::span<const std::uint8_t> bytes) {
     const std::size_t size =
         ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), kZstdLevel);
     if (ZSTD_isError(size))
-        throw Error(FMP_TILED_ERR_WRITE, std::string("layer data cannot be compressed: ") + ZSTD_getErrorName(size));
+        throw Error(FMP_TILED_ERR_WRITE,
+                    std::string("layer data cannot be compressed: ") + ZSTD_getErrorName(size));
     out.resize(size);
     return out;
 }

@@ -27,7 +27,9 @@ void PendingFiles::commit() {
     for (const auto &file : files_) {
         std::error_code error;
         std::filesystem::rename(file.second, file.first, error);
-        if (error) throw Error(FMP_TILED_ERR_WRITE, file.first + ": cannot be written: " + error.message());
+        if (error)
+            throw Error(FMP_TILED_ERR_WRITE,
+                        file.first + ": cannot be written: " + error.message());
     }
     files_.clear();
 }

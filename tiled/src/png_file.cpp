@@ -36,16 +36,19 @@ Rgba read_png(const std::string &path) {
     const std::unique_ptr<png_image, ImageFree> release(&image);
     const InputFile file = open_input(path);
     if (!png_image_begin_read_from_stdio(&image, file.get()))
-        throw Error(FMP_TILED_ERR_CONTENT, path + ": cannot read the PNG picture: " + image.message);
+        throw Error(FMP_TILED_ERR_CONTENT,
+                    path + ": cannot read the PNG picture: " + image.message);
     if (image.width == 0 || image.height == 0 || image.width > kMaxSide ||
         image.height > kMaxSide || std::size_t(image.width) * image.height > kMaxPixels)
-        throw Error(FMP_TILED_ERR_CONTENT, path + ": the picture of " + std::to_string(image.width) + " x " +
-                      std::to_string(image.height) + " pixels is larger than " +
-                      std::to_string(kMaxSide) + " on a side");
+        throw Error(FMP_TILED_ERR_CONTENT,
+                    path + ": the picture of " + std::to_string(image.width) + " x " +
+                        std::to_string(image.height) + " pixels is larger than " +
+                        std::to_string(kMaxSide) + " on a side");
     image.format = PNG_FORMAT_RGBA;
     Rgba picture = blank_rgba(int(image.width), int(image.height));
     if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr))
-        throw Error(FMP_TILED_ERR_CONTENT, path + ": cannot read the PNG picture: " + image.message);
+        throw Error(FMP_TILED_ERR_CONTENT,
+                    path + ": cannot read the PNG picture: " + image.message);
     return picture;
 }
 

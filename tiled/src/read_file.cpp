@@ -13,13 +13,13 @@ namespace fmp::tiled {
 namespace {
 
 [[noreturn]] void fail_to_open(const std::string &path, int error_number) {
-    throw Error(FMP_TILED_ERR_OPEN, path + ": " + fmp::core::lead::kCannotOpen + ": " +
-                                        std::strerror(error_number));
+    throw Error(FMP_TILED_ERR_OPEN,
+                path + ": " + fmp::core::lead::kCannotOpen + ": " + std::strerror(error_number));
 }
 
 [[noreturn]] void fail_to_read(const std::string &path, int error_number) {
-    throw Error(FMP_TILED_ERR_OPEN, path + ": " + fmp::core::lead::kCannotRead + ": " +
-                                        std::strerror(error_number));
+    throw Error(FMP_TILED_ERR_OPEN,
+                path + ": " + fmp::core::lead::kCannotRead + ": " + std::strerror(error_number));
 }
 
 // A descriptor of `path` open for reading, closed when it goes.

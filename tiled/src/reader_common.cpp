@@ -82,39 +82,44 @@ void warn_about_look(const std::string &file, const std::string &what, const Lay
 void check_map_size(const Map &map) {
     const auto out_of_range = [](int v) { return v < 1 || v > kMaxSide; };
     if (out_of_range(map.width) || out_of_range(map.height))
-        throw Error(FMP_TILED_ERR_CONTENT, message(map.file, "",
-                                  "a map of " + std::to_string(map.width) + " x " +
-                                      std::to_string(map.height) + " tiles; FMP maps have 1 to " +
-                                      std::to_string(kMaxSide) + " on a side"));
+        throw Error(
+            FMP_TILED_ERR_CONTENT,
+            message(map.file, "",
+                    "a map of " + std::to_string(map.width) + " x " + std::to_string(map.height) +
+                        " tiles; FMP maps have 1 to " + std::to_string(kMaxSide) + " on a side"));
     if (1LL * map.width * map.height > kMaxCells)
         throw Error(FMP_TILED_ERR_CONTENT, message(map.file, "",
-                                  "a map of " + std::to_string(map.width) + " x " +
-                                      std::to_string(map.height) +
-                                      " tiles is larger than this tool imports"));
+                                                   "a map of " + std::to_string(map.width) + " x " +
+                                                       std::to_string(map.height) +
+                                                       " tiles is larger than this tool imports"));
     if (out_of_range(map.tile_width) || out_of_range(map.tile_height))
-        throw Error(FMP_TILED_ERR_CONTENT, message(map.file, "",
-                                  "a tile size of " + std::to_string(map.tile_width) + " x " +
-                                      std::to_string(map.tile_height) + " pixels"));
+        throw Error(FMP_TILED_ERR_CONTENT,
+                    message(map.file, "",
+                            "a tile size of " + std::to_string(map.tile_width) + " x " +
+                                std::to_string(map.tile_height) + " pixels"));
 }
 
 Error infinite_map(const std::string &file) {
-    return Error(FMP_TILED_ERR_CONTENT, message(file, "",
-                               "an infinite map; FMP maps have a fixed size (untick \"Infinite\" "
-                               "in Tiled's map properties first)"));
+    return Error(FMP_TILED_ERR_CONTENT,
+                 message(file, "",
+                         "an infinite map; FMP maps have a fixed size (untick \"Infinite\" "
+                         "in Tiled's map properties first)"));
 }
 
 void check_layer_size(long long w, long long h, const Map &map, const std::string &what) {
     if (w != map.width || h != map.height)
-        throw Error(FMP_TILED_ERR_CONTENT, message(map.file, what,
-                                  "the layer is " + std::to_string(w) + " x " + std::to_string(h) +
-                                      " tiles, the map " + std::to_string(map.width) + " x " +
-                                      std::to_string(map.height)));
+        throw Error(FMP_TILED_ERR_CONTENT,
+                    message(map.file, what,
+                            "the layer is " + std::to_string(w) + " x " + std::to_string(h) +
+                                " tiles, the map " + std::to_string(map.width) + " x " +
+                                std::to_string(map.height)));
 }
 
 void check_group_depth(int depth, const Map &map) {
     if (depth > kMaxGroupDepth)
-        throw Error(FMP_TILED_ERR_CONTENT, message(
-            map.file, "", "groups nest deeper than " + std::to_string(kMaxGroupDepth) + " levels"));
+        throw Error(FMP_TILED_ERR_CONTENT, message(map.file, "",
+                                                   "groups nest deeper than " +
+                                                       std::to_string(kMaxGroupDepth) + " levels"));
 }
 
 void read_tileset_numbers(Tileset &tileset,
@@ -125,21 +130,24 @@ void read_tileset_numbers(Tileset &tileset,
     tileset.spacing = number("spacing", 0, 0);
     tileset.tilecount = number("tilecount", 0, 0);
     if (tileset.tile_width < 1 || tileset.tile_height < 1)
-        throw Error(FMP_TILED_ERR_CONTENT, message(tileset.file, tileset.what(), "its tile size is not given"));
+        throw Error(FMP_TILED_ERR_CONTENT,
+                    message(tileset.file, tileset.what(), "its tile size is not given"));
     // Pictures are at most 32768 pixels on a side: larger sizes and gaps
     // cannot hold a tile, and would overflow the sums that cut the picture.
     for (const int size :
          {tileset.tile_width, tileset.tile_height, tileset.margin, tileset.spacing})
         if (size > kMaxSide)
-            throw Error(FMP_TILED_ERR_CONTENT, message(tileset.file, tileset.what(),
-                                      "a tile size, margin or spacing of " + std::to_string(size) +
-                                          " pixels, more than " + std::to_string(kMaxSide)));
+            throw Error(FMP_TILED_ERR_CONTENT,
+                        message(tileset.file, tileset.what(),
+                                "a tile size, margin or spacing of " + std::to_string(size) +
+                                    " pixels, more than " + std::to_string(kMaxSide)));
 }
 
 Colour parse_colour(const std::string &text, const std::string &file, const std::string &what) {
     const std::string hex = !text.empty() && text[0] == '#' ? text.substr(1) : text;
     if ((hex.size() != 6 && hex.size() != 8) || !is_hex(hex))
-        throw Error(FMP_TILED_ERR_CONTENT, message(file, what, "\"" + text + "\" is not a colour like ff00ff"));
+        throw Error(FMP_TILED_ERR_CONTENT,
+                    message(file, what, "\"" + text + "\" is not a colour like ff00ff"));
     const std::size_t rgb = hex.size() - 6;  // #aarrggbb carries alpha first
     const auto byte = [&](std::size_t at) {
         return std::uint8_t(std::stoi(hex.substr(rgb + at, 2), nullptr, 16));

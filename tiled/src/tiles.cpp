@@ -64,17 +64,19 @@ TileRef TileSource::resolve(std::uint32_t gid, const std::string &what) const {
     const int set = tileset_of(bare);
     const std::uint32_t id = set < 0 ? 0 : bare - map_.tilesets[std::size_t(set)].firstgid;
     if (set < 0 || id >= pictures_[std::size_t(set)].size())
-        throw Error(FMP_TILED_ERR_CONTENT, message(
-            map_.file, what,
-            "tile " + std::to_string(bare) + " is past every tileset" +
-                (set < 0 ? ""
-                         : " (" + tileset(set).what() + " has " +
-                               std::to_string(pictures_[std::size_t(set)].size()) + " tiles)")));
+        throw Error(FMP_TILED_ERR_CONTENT,
+                    message(map_.file, what,
+                            "tile " + std::to_string(bare) + " is past every tileset" +
+                                (set < 0 ? ""
+                                         : " (" + tileset(set).what() + " has " +
+                                               std::to_string(pictures_[std::size_t(set)].size()) +
+                                               " tiles)")));
     if ((gid & kFlipDiagonal) && tile_width_ != tile_height_)
-        throw Error(FMP_TILED_ERR_CONTENT, message(map_.file, what,
-                                  "tile " + std::to_string(bare) +
-                                      " is flipped diagonally, which tiles of " +
-                                      size_text(tile_width_, tile_height_) + " cannot be"));
+        throw Error(
+            FMP_TILED_ERR_CONTENT,
+            message(map_.file, what,
+                    "tile " + std::to_string(bare) + " is flipped diagonally, which tiles of " +
+                        size_text(tile_width_, tile_height_) + " cannot be"));
     return TileRef{set, int(id), gid & kFlipBits};
 }
 

@@ -24,7 +24,8 @@ Error bad(const Place &at, const std::string &problem) {
 Json parse_document(const std::string &text, const std::string &path) {
     try {
         Json doc = Json::parse(text);
-        if (!doc.is_object()) throw Error(FMP_TILED_ERR_CONTENT, path + ": the JSON is not an object");
+        if (!doc.is_object())
+            throw Error(FMP_TILED_ERR_CONTENT, path + ": the JSON is not an object");
         return doc;
     } catch (const Json::exception &e) {
         throw Error(FMP_TILED_ERR_CONTENT, path + ": not valid JSON: " + e.what());

@@ -26,12 +26,12 @@ pugi::xml_node parse_document(pugi::xml_document &doc, const std::string &text,
                               const std::string &path, const char *root) {
     const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
     if (!parsed)
-        throw Error(FMP_TILED_ERR_CONTENT, path + ": not well-formed XML: " + parsed.description() + " at byte " +
-                          std::to_string(parsed.offset));
+        throw Error(FMP_TILED_ERR_CONTENT, path + ": not well-formed XML: " + parsed.description() +
+                                               " at byte " + std::to_string(parsed.offset));
     const pugi::xml_node element = doc.document_element();
     if (std::strcmp(element.name(), root) != 0)
-        throw Error(FMP_TILED_ERR_CONTENT, path + ": the XML is not a Tiled " + root + " (its root is <" +
-                          element.name() + ">)");
+        throw Error(FMP_TILED_ERR_CONTENT, path + ": the XML is not a Tiled " + root +
+                                               " (its root is <" + element.name() + ">)");
     return element;
 }
 

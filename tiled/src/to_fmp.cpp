@@ -133,10 +133,11 @@ const std::vector<Frame> *Builder::frames_of(const TileRef &tile) const {
 TileRef Builder::frame_tile(const TileRef &tile, int frame, const std::string &what) const {
     const int id = (*frames_of(tile))[std::size_t(frame)].tile_id;
     if (!tiles_.has_tile(tile.set, id))
-        throw Error(FMP_TILED_ERR_CONTENT, message(map_.file, what,
-                                  "tile " + std::to_string(tile.id) + " of " +
-                                      tiles_.tileset(tile.set).what() + " animates tile " +
-                                      std::to_string(id) + ", which the tileset lacks"));
+        throw Error(
+            FMP_TILED_ERR_CONTENT,
+            message(map_.file, what,
+                    "tile " + std::to_string(tile.id) + " of " + tiles_.tileset(tile.set).what() +
+                        " animates tile " + std::to_string(id) + ", which the tileset lacks"));
     return tiles_.with_id(tile, id);
 }
 
@@ -157,10 +158,11 @@ int Builder::animation_of(const CellTiles &tiles, const std::string &what) {
                 ticks[std::size_t(k)].push_back(frame_ticks(f.duration_ms));
     const std::optional<Timeline> timeline = combine(ticks);
     if (!timeline)
-        throw Error(FMP_TILED_ERR_CONTENT, message(map_.file, what,
-                                  "the animations of " + animated_tiles(tiles, tiles_) +
-                                      " together take more than " +
-                                      std::to_string(kMaxTimelineEntries) + " steps"));
+        throw Error(FMP_TILED_ERR_CONTENT,
+                    message(map_.file, what,
+                            "the animations of " + animated_tiles(tiles, tiles_) +
+                                " together take more than " + std::to_string(kMaxTimelineEntries) +
+                                " steps"));
     AnimKey key{1, timeline->delay, {}};
     for (const std::vector<int> &shown : timeline->shown) {
         CellTiles moment = tiles;
@@ -221,9 +223,10 @@ int Builder::once_animation_of(const CellTiles &tiles, std::vector<int> slots,
             const TileRef &tile = tiles[std::size_t(k)];
             const int id = values_of(tile).once->frames[j];
             if (!tiles_.has_tile(tile.set, id))
-                throw Error(FMP_TILED_ERR_CONTENT, message(map_.file, what,
-                                          "the animation's frames name tile " + std::to_string(id) +
-                                              ", which the tileset lacks"));
+                throw Error(FMP_TILED_ERR_CONTENT,
+                            message(map_.file, what,
+                                    "the animation's frames name tile " + std::to_string(id) +
+                                        ", which the tileset lacks"));
             moment[std::size_t(k)] = tiles_.with_id(tile, id);
         }
         key.blocks.push_back(block_of(moment));
@@ -298,9 +301,10 @@ fmp::Header Builder::header() const {
 
 void check_count(const Map &map, std::size_t count, const char *what) {
     if (count > std::size_t(kMaxCount))
-        throw Error(FMP_TILED_ERR_CONTENT, message(map.file, "",
-                                  "the map needs " + std::to_string(count) + " " + what +
-                                      ", FMP holds " + std::to_string(kMaxCount) + " at most"));
+        throw Error(FMP_TILED_ERR_CONTENT,
+                    message(map.file, "",
+                            "the map needs " + std::to_string(count) + " " + what + ", FMP holds " +
+                                std::to_string(kMaxCount) + " at most"));
 }
 
 void resolve_animation_cells(std::vector<int> &cells, int anims) {

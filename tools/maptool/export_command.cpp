@@ -16,7 +16,8 @@ struct ExportArgs {
 
 int read_encoding(const std::string &name) {
     const int encoding = fmp_tiled_encoding_named(name.c_str());
-    if (encoding < 0) throw UsageError(in_quotes(name) + " is none of csv, base64, zlib, gzip, zstd");
+    if (encoding < 0)
+        throw UsageError(in_quotes(name) + " is none of csv, base64, zlib, gzip, zstd");
     return encoding;
 }
 
