@@ -1,4 +1,5 @@
-// maptool import: a map made in Tiled (TMX or JSON) made into an FMP map.
+// The import from Tiled: a map made in Tiled (TMX or JSON) made into an
+// FMP map.
 #pragma once
 
 #include <string>

@@ -66,7 +66,7 @@ void add_tile_layer(Map &map, const std::string &name, Decode &&decode, Warnings
 // The error for an infinite map, which keeps its tiles in chunks.
 Error infinite_map(const std::string &file);
 
-// an Error unless a layer of `w` x `h` tiles has the map's size.
+// Throws an Error unless a layer of `w` x `h` tiles has the map's size.
 void check_layer_size(long long w, long long h, const Map &map, const std::string &what);
 
 // Group layers nest as deep as a file says: deeper than this is refused,

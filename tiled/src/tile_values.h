@@ -1,5 +1,5 @@
 // What a tile's custom properties give an FMP block: the user values and
-// flags, named as `maptool export` names them, and the animations Tiled
+// flags, named as the export names them, and the animations Tiled
 // cannot play ("animation" once / once-hold with "delay" and "frames").
 #pragma once
 
