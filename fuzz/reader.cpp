@@ -66,9 +66,11 @@ void check_geometry(fmp_map *map) {
     if (fmp_get_cell_rect(map, h.width - 1, h.height - 1, &cell) != 0 ||
         fmp_get_cell_rect(map, h.width, 0, &cell) != -1)
         broken("a cell rectangle inside the map is refused, or one outside is given");
-    const int probes[][2] = {{0, 0}, {whole.x + whole.w / 2, whole.y + whole.h / 2},
+    const int probes[][2] = {{0, 0},
+                             {whole.x + whole.w / 2, whole.y + whole.h / 2},
                              {h.width * h.block_width - 1, h.height * h.block_height - 1},
-                             {-1, 0}, {whole.x + whole.w, whole.y + whole.h}};
+                             {-1, 0},
+                             {whole.x + whole.w, whole.y + whole.h}};
     for (const auto &p : probes) {
         int column = -1, row = -1;
         if (fmp_get_cell_at_pixel(map, p[0], p[1], &column, &row) == 0 &&

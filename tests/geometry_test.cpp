@@ -155,11 +155,16 @@ TEST(CellAtPixel, PlainAndGappedMapsDivideByThePitch) {
         int x, y;
         Found want;
     } cases[] = {
-        {kPlain, 0, 0, {0, 0, 0}},     {kPlain, 15, 7, {0, 0, 0}},
-        {kPlain, 16, 8, {0, 1, 1}},    {kPlain, 47, 15, {0, 2, 1}},
-        {kPlain, 48, 0, {-1, -9, -9}}, {kPlain, 0, 16, {-1, -9, -9}},
-        {kPlain, -1, 0, {-1, -9, -9}}, {kGapped, 39, 9, {0, 1, 0}},
-        {kGapped, 40, 10, {0, 2, 1}},  {kGapped, 47, 15, {0, 2, 1}},
+        {kPlain, 0, 0, {0, 0, 0}},
+        {kPlain, 15, 7, {0, 0, 0}},
+        {kPlain, 16, 8, {0, 1, 1}},
+        {kPlain, 47, 15, {0, 2, 1}},
+        {kPlain, 48, 0, {-1, -9, -9}},
+        {kPlain, 0, 16, {-1, -9, -9}},
+        {kPlain, -1, 0, {-1, -9, -9}},
+        {kGapped, 39, 9, {0, 1, 0}},
+        {kGapped, 40, 10, {0, 2, 1}},
+        {kGapped, 47, 15, {0, 2, 1}},
         // The pixels that find a cell are width x height blocks, whatever
         // the pitch: here 48 x 16.
         {kGapped, 48, 0, {-1, -9, -9}},
@@ -361,8 +366,8 @@ TEST(WindowCells, ListEveryCellTheWindowMeetsOnce) {
                     for (int column = 0; column < s.width; ++column) {
                         fmp_rect r{};
                         ASSERT_EQ(fmp_get_cell_rect(map.get(), column, row, &r), 0);
-                        const bool meets = r.x - sx < w && r.x - sx + s.gap_x > 0 &&
-                                           r.y - sy < h && r.y - sy + s.gap_y > 0;
+                        const bool meets = r.x - sx < w && r.x - sx + s.gap_x > 0 && r.y - sy < h &&
+                                           r.y - sy + s.gap_y > 0;
                         if (meets) {
                             ASSERT_TRUE(listed.count({column, row})) << column << "," << row;
                         }
@@ -404,8 +409,8 @@ TEST(Atlas, LayoutIsNearlySquareOrAsWideAsAllowed) {
         int max_width;
         int result, columns, rows, width, height;
     } cases[] = {
-        {0, 0, 3, 2, 9, 4},   {100, 0, 3, 2, 9, 4}, {9, 0, 3, 2, 9, 4},   {8, 0, 2, 3, 6, 6},
-        {3, 0, 1, 5, 3, 10},  {5, 0, 1, 5, 3, 10},  {2, -1, 0, 0, 0, 0}, {-1, -1, 0, 0, 0, 0},
+        {0, 0, 3, 2, 9, 4},  {100, 0, 3, 2, 9, 4}, {9, 0, 3, 2, 9, 4},  {8, 0, 2, 3, 6, 6},
+        {3, 0, 1, 5, 3, 10}, {5, 0, 1, 5, 3, 10},  {2, -1, 0, 0, 0, 0}, {-1, -1, 0, 0, 0, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("max width " + std::to_string(c.max_width));
@@ -439,7 +444,8 @@ TEST(Atlas, PictureHoldsEachGraphicAsGraphicRgbaGivesIt) {
                     const size_t at = size_t(r.y + y) * size_t(layout.width) + size_t(r.x + x);
                     placed[at] = true;
                     for (int k = 0; k < 4; ++k)
-                        ASSERT_EQ(picture[at * 4 + size_t(k)], graphic[size_t(y * 3 + x) * 4 + size_t(k)])
+                        ASSERT_EQ(picture[at * 4 + size_t(k)],
+                                  graphic[size_t(y * 3 + x) * 4 + size_t(k)])
                             << "graphic " << g << " pixel " << x << "," << y;
                 }
         }
@@ -490,9 +496,9 @@ TEST(Atlas, TooBigAPictureIsRefused) {
     using fmp::geometry::atlas_layout;
     fmp::geometry::AtlasLayout a{};
     EXPECT_FALSE(atlas_layout(100000, 32767, 32767, 0, a));
-    EXPECT_FALSE(atlas_layout(1, 32767, 32767, 0, a));        // 4 GiB for one graphic
-    EXPECT_FALSE(atlas_layout(0x7fffffff, 1, 1, 0, a));       // 46341 x 46341 pixels
-    EXPECT_FALSE(atlas_layout(2, 32767, 32767, 32767, a));    // one column, still too tall
+    EXPECT_FALSE(atlas_layout(1, 32767, 32767, 0, a));      // 4 GiB for one graphic
+    EXPECT_FALSE(atlas_layout(0x7fffffff, 1, 1, 0, a));     // 46341 x 46341 pixels
+    EXPECT_FALSE(atlas_layout(2, 32767, 32767, 32767, a));  // one column, still too tall
     // Just within: 16384 x 32767 pixels are 2147418112 bytes.
     ASSERT_TRUE(atlas_layout(2, 8192, 32767, 0, a));
     EXPECT_EQ(a.width, 16384);
@@ -537,7 +543,7 @@ TEST(GeometryCalls, WindowsOutOfReachAreRefused) {
     const int far = 1 << 29;
     const struct {
         int x, y, w, h;
-    } cases[] = {{0, 0, 0, 8},   {0, 0, 8, 0},   {0, 0, -1, 8},      {far, 0, 8, 8},
+    } cases[] = {{0, 0, 0, 8},    {0, 0, 8, 0},   {0, 0, -1, 8},     {far, 0, 8, 8},
                  {0, -far, 8, 8}, {0, 0, far, 8}, {0, 0, 8, 1 << 30}};
     for (const auto &c : cases) {
         int count = 77;
@@ -546,9 +552,8 @@ TEST(GeometryCalls, WindowsOutOfReachAreRefused) {
         EXPECT_EQ(count, 77);
     }
     int count = 0;
-    EXPECT_EQ(fmp_get_window_cells(map.get(), far - 1, 1 - far, far - 1, far - 1, nullptr, 0,
-                                   &count),
-              0);
+    EXPECT_EQ(
+        fmp_get_window_cells(map.get(), far - 1, 1 - far, far - 1, far - 1, nullptr, 0, &count), 0);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(fmp_get_window_cells(map.get(), -1000, -1000, far - 1, far - 1, nullptr, 0, &count),
               0);

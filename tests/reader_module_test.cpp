@@ -274,8 +274,8 @@ TEST_P(CellUnderAPixel, TheReaderFindsTheModulesCell) {
             if (!same && ++wrong <= 8)
                 ADD_FAILURE() << "pixel " << x << "," << y << ": module "
                               << (module_finds ? "" : "finds nothing, ") << MapGetXOffset(x, y)
-                              << "," << MapGetYOffset(x, y) << ", reader " << found << " "
-                              << column << "," << row;
+                              << "," << MapGetYOffset(x, y) << ", reader " << found << " " << column
+                              << "," << row;
         }
     EXPECT_EQ(wrong, 0);
 }

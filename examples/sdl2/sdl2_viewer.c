@@ -57,7 +57,7 @@ typedef struct Viewer {
     SDL_Renderer *renderer;
     SDL_Texture *atlas; /* every graphic, laid out as `layout` says */
     fmp_atlas_layout layout;
-    unsigned char *holes; /* per graphic: 1 when some of its pixels are transparent */
+    unsigned char *holes;   /* per graphic: 1 when some of its pixels are transparent */
     fmp_window_cell *cells; /* the cells the window shows, cell_capacity at most */
     int cell_capacity;
     int view_w, view_h;

@@ -68,7 +68,8 @@ int current_layer() {
 
 int MEClickmask(int x, int y, int axis) {
     if (!has_click_mask() || mapblockgapx <= 0 || mapblockgapy <= 0) return 0;
-    const fmp::geometry::Step step = fmp::geometry::click_mask_step(grid(), x, y, mask_pixel_is_clear);
+    const fmp::geometry::Step step =
+        fmp::geometry::click_mask_step(grid(), x, y, mask_pixel_is_clear);
     return axis == 0 ? step.column : axis == 1 ? step.row : 0;
 }
 

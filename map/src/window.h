@@ -16,8 +16,8 @@ struct Window {
 
 // The loaded map's geometry, from the globals.
 inline fmp::geometry::Grid grid() {
-    return {mapwidth,      mapheight,     mapblockwidth,    mapblockheight,
-            mapblockgapx,  mapblockgapy,  mapblockstaggerx, mapblockstaggery};
+    return {mapwidth,     mapheight,    mapblockwidth,    mapblockheight,
+            mapblockgapx, mapblockgapy, mapblockstaggerx, mapblockstaggery};
 }
 
 inline bool staggered() {

@@ -12,8 +12,8 @@ using namespace fmp::geometry;
 namespace {
 
 Grid grid_of(const fmp::core::Header &h) {
-    return {h.width,  h.height,  h.block_width, h.block_height,
-            h.gap_x,  h.gap_y,   h.stagger_x,   h.stagger_y};
+    return {h.width, h.height, h.block_width, h.block_height,
+            h.gap_x, h.gap_y,  h.stagger_x,   h.stagger_y};
 }
 
 // Whether the map has cells to place.

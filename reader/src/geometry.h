@@ -27,10 +27,10 @@ constexpr bool sane(int v) {
 
 // What the geometry needs of a map's header.
 struct Grid {
-    int width, height;             // cells
-    int block_width, block_height; // pixels of each cell's block
-    int gap_x, gap_y;              // pitch from cell to cell
-    int stagger_x, stagger_y;      // shift of the odd rows
+    int width, height;              // cells
+    int block_width, block_height;  // pixels of each cell's block
+    int gap_x, gap_y;               // pitch from cell to cell
+    int stagger_x, stagger_y;       // shift of the odd rows
 
     constexpr bool staggered() const { return stagger_x != 0 || stagger_y != 0; }
     // Without a pitch there is no pixel arithmetic at all.
@@ -187,8 +187,7 @@ constexpr Cell covering_cell(const Grid &g, int64_t x, int64_t y) {
         top_row = std::max(top_row, 2 * (floor_div(y - (p + 1) * g.stagger_y, gy) + 1) + p);
     // Rows further up reach down to y only while their blocks are tall enough.
     const int64_t reach = 2 * (bh / gy + 2);
-    for (int64_t m = std::min<int64_t>(top_row, g.height - 1); m >= 0 && m > top_row - reach;
-         --m) {
+    for (int64_t m = std::min<int64_t>(top_row, g.height - 1); m >= 0 && m > top_row - reach; --m) {
         const int64_t p = m & 1;
         const int64_t top = cell_origin(g, 0, m).y;
         if (y < top || y >= top + bh) continue;
@@ -277,9 +276,9 @@ constexpr bool atlas_layout(int count, int block_width, int block_height, int ma
 }
 
 // The top-left pixel of graphic g in the picture.
-constexpr Point atlas_origin(const AtlasLayout &a, int graphic, int block_width,
-                             int block_height) {
-    return {int64_t(graphic % a.columns) * block_width, int64_t(graphic / a.columns) * block_height};
+constexpr Point atlas_origin(const AtlasLayout &a, int graphic, int block_width, int block_height) {
+    return {int64_t(graphic % a.columns) * block_width,
+            int64_t(graphic / a.columns) * block_height};
 }
 
 }  // namespace fmp::geometry

@@ -68,7 +68,8 @@ size_t graphic_pixels(const fmp_map &map) {
 void fmp::rgba::convert_pixels(const fmp_map &map, int graphic, size_t first, size_t count,
                                uint8_t *out) {
     const size_t bytes = size_t(fmp::core::file_bytes_per_pixel(map.header.depth));
-    convert(map, map.graphics + (size_t(graphic) * graphic_pixels(map) + first) * bytes, count, out);
+    convert(map, map.graphics + (size_t(graphic) * graphic_pixels(map) + first) * bytes, count,
+            out);
 }
 
 extern "C" {
