@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "fmp.h"
@@ -54,6 +55,63 @@ void check_graphics(fmp_map *map) {
         broken("a graphic past the last is given");
 }
 
+// Where cells lie: every call answers within the map, or refuses.
+void check_geometry(fmp_map *map) {
+    const fmp_header &h = *fmp_get_header(map);
+    fmp_rect whole{}, cell{};
+    if (fmp_get_map_rect(map, &whole) != 0) {
+        if (h.width > 0 && h.height > 0) broken("a map of cells covers no rectangle");
+        return;
+    }
+    if (fmp_get_cell_rect(map, h.width - 1, h.height - 1, &cell) != 0 ||
+        fmp_get_cell_rect(map, h.width, 0, &cell) != -1)
+        broken("a cell rectangle inside the map is refused, or one outside is given");
+    const int probes[][2] = {{0, 0},
+                             {whole.x + whole.w / 2, whole.y + whole.h / 2},
+                             {h.width * h.block_width - 1, h.height * h.block_height - 1},
+                             {-1, 0},
+                             {whole.x + whole.w, whole.y + whole.h}};
+    for (const auto &p : probes) {
+        int column = -1, row = -1;
+        if (fmp_get_cell_at_pixel(map, p[0], p[1], &column, &row) == 0 &&
+            (column < 0 || column >= h.width || row < 0 || row >= h.height))
+            broken("the cell under a pixel lies outside the map");
+    }
+    std::vector<fmp_window_cell> cells(64);
+    int count = 0;
+    if (fmp_get_window_cells(map, whole.x, whole.y, 640, 480, cells.data(), int(cells.size()),
+                             &count) != 0 ||
+        count < 0 || (long long)count > (long long)h.width * h.height)
+        broken("a window's cells are refused or too many");
+    for (int i = 0; i < count && i < int(cells.size()); ++i)
+        if (cells[size_t(i)].column < 0 || cells[size_t(i)].column >= h.width ||
+            cells[size_t(i)].row < 0 || cells[size_t(i)].row >= h.height)
+            broken("a window shows a cell outside the map");
+}
+
+// The atlas holds every graphic where its rectangle says, as fmp_graphic_rgba
+// gives it; pictures too big for a fuzzing run are only laid out.
+void check_atlas(fmp_map *map) {
+    const fmp_header &h = *fmp_get_header(map);
+    fmp_atlas_layout layout{};
+    if (fmp_get_atlas_layout(map, 0, &layout) != 0) return;
+    if (layout.columns * layout.rows < h.graphic_count) broken("the atlas has too few places");
+    if (layout.bytes > (size_t(1) << 24)) return;
+    std::vector<uint8_t> picture(layout.bytes), graphic(fmp_graphic_bytes(map));
+    if (fmp_atlas_rgba(map, &layout, picture.data()) != 0) broken("the atlas is refused");
+    for (int g = 0; g < h.graphic_count; ++g) {
+        fmp_rect r{};
+        if (fmp_get_atlas_rect(map, &layout, g, &r) != 0 || r.x < 0 || r.y < 0 ||
+            r.x + r.w > layout.width || r.y + r.h > layout.height)
+            broken("a graphic lies outside the atlas");
+        fmp_graphic_rgba(map, g, graphic.data());
+        for (int y = 0; y < r.h; ++y)
+            if (std::memcmp(&picture[(size_t(r.y + y) * size_t(layout.width) + size_t(r.x)) * 4],
+                            &graphic[size_t(y) * size_t(r.w) * 4], size_t(r.w) * 4) != 0)
+                broken("the atlas differs from the graphic");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -65,6 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     if (error.code != FMP_ERR_NONE || error.text[0]) broken("a success with a reason");
     check_graphics(map);
+    check_geometry(map);
+    check_atlas(map);
     for (int tick = 0; tick < 4; ++tick) {
         check_cells(map);
         for (int t = 0; t <= tick * 7; ++t) fmp_tick(map);

@@ -208,6 +208,90 @@ TEST_P(ReaderAndModule, FailTheSameWayOnBrokenMaps) {
         }
 }
 
+// ---- The cell under a pixel ----------------------------------------------
+
+struct PixelCase {
+    const char *name;
+    int width, height, block_w, block_h, gap_x, gap_y, stagger_x, stagger_y;
+    int click_mask;  // 1: graphic 1, clear at scattered pixels; 0: none
+    friend void PrintTo(const PixelCase &c, std::ostream *os) { *os << c.name; }
+};
+
+// A map of the case's shape whose graphic 1 is clear (255, 0, 255) at about
+// a third of its pixels, scattered, so that every branch of the click mask
+// rule meets both kinds.
+fmp::Map PixelCaseMap(const PixelCase &c) {
+    fmp::Map m;
+    m.header = {.width = c.width,
+                .height = c.height,
+                .block_width = c.block_w,
+                .block_height = c.block_h,
+                .depth = 24,
+                .gap_x = c.gap_x,
+                .gap_y = c.gap_y,
+                .stagger_x = c.stagger_x,
+                .stagger_y = c.stagger_y,
+                .click_mask = c.click_mask};
+    m.blocks.resize(size_t(c.width * c.height));
+    for (int i = 0; i < c.width * c.height; ++i) m.layers[0].push_back(i);
+    std::vector<fmp::Rgb> solid(size_t(c.block_w * c.block_h), {9, 99, 199}), mask = solid;
+    uint32_t seed = 12345;
+    for (fmp::Rgb &p : mask) {
+        seed = seed * 1103515245 + 12345;
+        if (seed >> 16 & 1 && seed >> 20 & 1) p = {255, 0, 255};
+    }
+    m.gfx = fmp::graphics(24, {solid, mask});
+    return m;
+}
+
+class CellUnderAPixel : public ::testing::TestWithParam<PixelCase> {
+  protected:
+    void TearDown() override { MapFreeMem(); }
+    harness::FakeScreen screen_{32};
+};
+
+// The reader's cell under each pixel of the map and a margin around it is
+// the module's: MapGetXOffset and MapGetYOffset where MapGetBlockInPixels
+// finds a block, nothing where it finds none.
+TEST_P(CellUnderAPixel, TheReaderFindsTheModulesCell) {
+    const PixelCase &c = GetParam();
+    const fmp::Bytes bytes = PixelCaseMap(c).build();
+    ASSERT_EQ(MapDecode(bytes.data()), 0) << MapErrorText();
+    fmp_error error;
+    const Handle map(fmp_open_memory(bytes.data(), bytes.size(), &error));
+    ASSERT_NE(map, nullptr) << error.text;
+    int wrong = 0;
+    const int right = c.width * std::max(c.block_w, c.gap_x) + 2 * c.gap_x;
+    const int bottom = c.height * std::max(c.block_h, c.gap_y) + 2 * c.gap_y;
+    for (int y = -c.gap_y; y < bottom; ++y)
+        for (int x = -c.gap_x; x < right; ++x) {
+            int column = -1, row = -1;
+            const int found = fmp_get_cell_at_pixel(map.get(), x, y, &column, &row);
+            const bool module_finds = MapGetBlockInPixels(x, y) != nullptr;
+            const bool same = module_finds ? found == 0 && column == MapGetXOffset(x, y) &&
+                                                 row == MapGetYOffset(x, y)
+                                           : found == -1;
+            if (!same && ++wrong <= 8)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": module "
+                              << (module_finds ? "" : "finds nothing, ") << MapGetXOffset(x, y)
+                              << "," << MapGetYOffset(x, y) << ", reader " << found << " " << column
+                              << "," << row;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+const PixelCase kPixelCases[] = {
+    {"staggered_masked", 5, 7, 16, 8, 16, 8, 8, 4, 1},
+    {"staggered_masked_gaps", 4, 6, 12, 8, 14, 9, 7, 4, 1},
+    {"staggered_masked_overlap", 4, 5, 16, 12, 12, 8, 6, 4, 1},
+    {"staggered_unmasked", 5, 7, 16, 8, 16, 8, 8, 4, 0},
+    {"staggered_tall", 4, 6, 10, 30, 10, 8, 5, 4, 0},
+    {"plain_gapped", 4, 3, 10, 6, 13, 7, 0, 0, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CellUnderAPixel, ::testing::ValuesIn(kPixelCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Samples, ReaderAndModule,
                          ::testing::Range(size_t(0), fuzz::calls::kSamples));
 

@@ -26,7 +26,6 @@
  * Status 0 after Escape or closing the window; 1 when the map does not open
  * (the reason on standard error) or SDL fails; 2 for a usage error.
  */
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -56,9 +55,11 @@ typedef struct Viewer {
     const fmp_block *blocks;
     SDL_Window *window;
     SDL_Renderer *renderer;
-    SDL_Texture *atlas; /* every graphic, atlas_columns to a row */
-    int atlas_columns;
-    unsigned char *holes; /* per graphic: 1 when some of its pixels are transparent */
+    SDL_Texture *atlas; /* every graphic, laid out as `layout` says */
+    fmp_atlas_layout layout;
+    unsigned char *holes;   /* per graphic: 1 when some of its pixels are transparent */
+    fmp_window_cell *cells; /* the cells the window shows, cell_capacity at most */
+    int cell_capacity;
     int view_w, view_h;
     int min_x, min_y, max_x, max_y; /* how far the scroll goes */
     int scroll_x, scroll_y;
@@ -148,97 +149,62 @@ static long long clamp(long long n, long long low, long long high) {
     return n < low ? low : n > high ? high : n;
 }
 
-/* The map pixels that the cells of layer 0 cover, x1 and y1 exclusive: on
- * a plain map cell (c, r) lies at (c * gap_x, r * gap_y); on a staggered
- * map row r = 2k + p of cell c at ((c - 1) * gap_x + (p + 1) * stagger_x,
- * (k - 1) * gap_y + (p + 1) * stagger_y). */
-static void map_extent(const Viewer *v, long long *x0, long long *y0, long long *x1,
-                       long long *y1) {
-    const fmp_header *h = v->header;
-    int row;
-    *x0 = *y0 = 0;
-    *x1 = (long long)h->width * h->gap_x;
-    *y1 = (long long)h->height * h->gap_y;
-    if (!staggered(v)) return;
-    for (row = 0; row < h->height; row++) {
-        const int shifts = row % 2 ? 2 : 1;
-        const long long x = -(long long)h->gap_x + (long long)shifts * h->stagger_x;
-        const long long y = (long long)(row / 2 - 1) * h->gap_y + (long long)shifts * h->stagger_y;
-        const long long right = x + (long long)(h->width - 1) * h->gap_x + h->block_width;
-        const long long bottom = y + h->block_height;
-        if (row == 0 || x < *x0) *x0 = x;
-        if (row == 0 || y < *y0) *y0 = y;
-        if (row == 0 || right > *x1) *x1 = right;
-        if (row == 0 || bottom > *y1) *y1 = bottom;
-    }
-}
-
 /* The scroll goes from the map's top-left corner to where the window shows
  * its bottom-right corner (no farther than the top-left on a map smaller
  * than the window). */
 static void set_scroll_range(Viewer *v) {
-    long long x0, y0, x1, y1;
-    map_extent(v, &x0, &y0, &x1, &y1);
-    v->min_x = (int)clamp(x0, -FARTHEST, FARTHEST);
-    v->min_y = (int)clamp(y0, -FARTHEST, FARTHEST);
-    v->max_x = (int)clamp(x1 - v->view_w, v->min_x, FARTHEST);
-    v->max_y = (int)clamp(y1 - v->view_h, v->min_y, FARTHEST);
+    fmp_rect map = {0, 0, 0, 0}; /* a map of no cells covers nothing */
+    fmp_get_map_rect(v->map, &map);
+    v->min_x = (int)clamp(map.x, -FARTHEST, FARTHEST);
+    v->min_y = (int)clamp(map.y, -FARTHEST, FARTHEST);
+    v->max_x = (int)clamp((long long)map.x + map.w - v->view_w, v->min_x, FARTHEST);
+    v->max_y = (int)clamp((long long)map.y + map.h - v->view_h, v->min_y, FARTHEST);
 }
 
 /* ---- The texture of graphics -------------------------------------------- */
 
-/* Puts every graphic into one RGBA texture, `columns` to a row, and notes
- * which have transparent pixels. */
+/* Notes which graphics have transparent pixels, from the atlas picture. */
+static void find_holes(Viewer *v, const uint8_t *pixels) {
+    const size_t pitch = (size_t)v->layout.width * 4;
+    fmp_rect r;
+    int g, x, y;
+    for (g = 0; fmp_get_atlas_rect(v->map, &v->layout, g, &r) == 0; g++)
+        for (y = r.y; y < r.y + r.h && !v->holes[g]; y++)
+            for (x = r.x; x < r.x + r.w; x++)
+                if (pixels[(size_t)y * pitch + (size_t)x * 4 + 3] == 0) v->holes[g] = 1;
+}
+
+/* Puts every graphic into one RGBA texture, as wide as the renderer allows,
+ * and notes which have transparent pixels. */
 static int upload_graphics(Viewer *v) {
     const int count = v->header->graphic_count;
-    const int bw = v->header->block_width, bh = v->header->block_height;
-    const size_t graphic_bytes = fmp_graphic_bytes(v->map);
     SDL_RendererInfo info;
-    long long columns = 1, rows, atlas_w, atlas_h;
-    uint8_t *pixels, *graphic;
-    int g, y, status = 0;
+    uint8_t *pixels;
+    int status = 0;
 
     if (count == 0) return 0; /* nothing to draw */
     if (SDL_GetRendererInfo(v->renderer, &info) != 0) return sdl_failure("no renderer information");
-    while (columns * columns < count) columns++;
-    if (info.max_texture_width > 0 && columns * bw > info.max_texture_width)
-        columns = info.max_texture_width / bw;
-    rows = columns > 0 ? (count + columns - 1) / columns : 0;
-    atlas_w = columns * bw;
-    atlas_h = rows * bh;
-    if (columns < 1 || atlas_w > INT_MAX / 4 || atlas_h > INT_MAX ||
-        (info.max_texture_height > 0 && atlas_h > info.max_texture_height)) {
+    if (fmp_get_atlas_layout(v->map, info.max_texture_width, &v->layout) != 0 ||
+        (info.max_texture_height > 0 && v->layout.height > info.max_texture_height)) {
         fprintf(stderr, "sdl2_viewer: %d graphics of %d x %d pixels do not fit in one texture\n",
-                count, bw, bh);
+                count, v->header->block_width, v->header->block_height);
         return 1;
     }
-    v->atlas_columns = (int)columns;
     v->holes = calloc((size_t)count, 1);
-    pixels = calloc((size_t)atlas_w * (size_t)atlas_h, 4);
-    graphic = malloc(graphic_bytes);
-    if (!v->holes || !pixels || !graphic) {
+    pixels = malloc(v->layout.bytes);
+    if (!v->holes || !pixels) {
         fprintf(stderr, "sdl2_viewer: no memory for the graphics\n");
         status = 1;
     }
-    for (g = 0; status == 0 && g < count; g++) {
-        const size_t row_bytes = (size_t)bw * 4, top = (size_t)(g / columns * bh);
-        uint8_t *to = pixels + (top * (size_t)atlas_w + (size_t)(g % columns * bw)) * 4;
-        size_t i;
-        fmp_graphic_rgba(v->map, g, graphic);
-        for (i = 3; i < graphic_bytes; i += 4)
-            if (graphic[i] == 0) v->holes[g] = 1;
-        for (y = 0; y < bh; y++)
-            memcpy(to + (size_t)y * (size_t)atlas_w * 4, graphic + (size_t)y * row_bytes,
-                   row_bytes);
-    }
     if (status == 0) {
+        fmp_atlas_rgba(v->map, &v->layout, pixels);
+        find_holes(v, pixels);
         v->atlas = SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                     (int)atlas_w, (int)atlas_h);
-        if (!v->atlas || SDL_UpdateTexture(v->atlas, NULL, pixels, (int)atlas_w * 4) != 0 ||
+                                     v->layout.width, v->layout.height);
+        if (!v->atlas || SDL_UpdateTexture(v->atlas, NULL, pixels, v->layout.width * 4) != 0 ||
             SDL_SetTextureBlendMode(v->atlas, SDL_BLENDMODE_BLEND) != 0)
             status = sdl_failure("cannot make the texture of graphics");
     }
-    free(graphic);
     free(pixels);
     return status;
 }
@@ -251,82 +217,60 @@ typedef enum Pass { BACKGROUNDS, FOREGROUNDS } Pass;
  * its top-left corner at window pixel (x, y). */
 static void draw_cell(const Viewer *v, Pass pass, int column, int row, int x, int y) {
     const int block = fmp_block_at(v->map, 0, column, row);
-    const int bw = v->header->block_width, bh = v->header->block_height;
     const fmp_block *b;
     SDL_Rect from, to = {x, y, 0, 0};
+    fmp_rect place;
     int g;
     if (block < 0) return;
     b = &v->blocks[block];
     g = pass == BACKGROUNDS ? b->bg : b->fg;
     /* Graphic 0 is the empty block wherever the copy is masked, and as a
      * foreground it means none. */
-    if (g < 0 || g >= v->header->graphic_count || (g == 0 && (pass == FOREGROUNDS || staggered(v))))
-        return;
-    to.w = from.w = bw;
-    to.h = from.h = bh;
+    if (g == 0 && (pass == FOREGROUNDS || staggered(v))) return;
+    if (fmp_get_atlas_rect(v->map, &v->layout, g, &place) != 0) return;
+    to.w = from.w = place.w;
+    to.h = from.h = place.h;
     /* An opaque copy shows the mask colour where the graphic is clear. */
     if (pass == BACKGROUNDS && !staggered(v) && v->holes[g]) SDL_RenderFillRect(v->renderer, &to);
-    from.x = (g % v->atlas_columns) * bw;
-    from.y = (g / v->atlas_columns) * bh;
+    from.x = place.x;
+    from.y = place.y;
     SDL_RenderCopy(v->renderer, v->atlas, &from, &to);
 }
 
-/* How many of start, start + step, ... lie before end. */
-static int steps_before(int start, int end, int step) {
-    return start < end ? (end - start + step - 1) / step : 0;
+/* One pass over the cells the window shows, in the order the map draws
+ * them. */
+static void draw_pass(const Viewer *v, Pass pass, int count) {
+    int i;
+    for (i = 0; i < count; i++)
+        draw_cell(v, pass, v->cells[i].column, v->cells[i].row, v->cells[i].x, v->cells[i].y);
 }
 
-/* The cells of map row `row` from column c0 on, the first at window x0, a
- * gap apart, while they begin left of the window's right edge. */
-static void draw_row(const Viewer *v, Pass pass, int row, int c0, int x0, int y) {
-    const int gx = v->header->gap_x;
-    int j, first = c0 < 0 ? -c0 : 0, last = steps_before(x0, v->view_w, gx);
-    if (row < 0 || row >= v->header->height) return;
-    if (last > v->header->width - c0) last = v->header->width - c0;
-    for (j = first; j < last; j++) draw_cell(v, pass, c0 + j, row, x0 + j * gx, y);
-}
-
-/* One pass over the cells the window shows, rows from the top, cells left
- * to right. */
-static void draw_plain(const Viewer *v, Pass pass) {
-    const int gx = v->header->gap_x, gy = v->header->gap_y;
-    const int c0 = v->scroll_x / gx, r0 = v->scroll_y / gy;
-    const int x0 = -(v->scroll_x % gx), y0 = -(v->scroll_y % gy);
-    int i, last = steps_before(y0, v->view_h, gy);
-    if (last > v->header->height - r0) last = v->header->height - r0;
-    for (i = r0 < 0 ? -r0 : 0; i < last; i++) draw_row(v, pass, r0 + i, c0, x0, y0 + i * gy);
-}
-
-/* The same on a staggered map, where the rows go in pairs: an even row,
- * then the odd row below it, shifted by the stagger. */
-static void draw_staggered(const Viewer *v, Pass pass) {
-    const fmp_header *h = v->header;
-    const int sx = v->scroll_x - h->stagger_x, sy = v->scroll_y - h->stagger_y;
-    const int c0 = sx / h->gap_x, p0 = sy / h->gap_y;
-    const int x0 = -(sx % h->gap_x) - h->gap_x, y0 = -(sy % h->gap_y) - h->gap_y;
-    int i, last = steps_before(y0, v->view_h, h->gap_y);
-    if (last > (h->height + 1) / 2 - p0) last = (h->height + 1) / 2 - p0;
-    for (i = p0 < 0 ? -p0 : 0; i < last; i++) {
-        const int y = y0 + i * h->gap_y, row = 2 * (p0 + i);
-        draw_row(v, pass, row, c0, x0, y);
-        draw_row(v, pass, row + 1, c0, x0 + h->stagger_x, y + h->stagger_y);
+/* Lists the cells the window shows in v->cells, which grows to hold them;
+ * their number, or 0 when there is no memory for them. */
+static int list_cells(Viewer *v) {
+    int count = 0;
+    if (fmp_get_window_cells(v->map, v->scroll_x, v->scroll_y, v->view_w, v->view_h, v->cells,
+                             v->cell_capacity, &count) != 0)
+        return 0;
+    if (count > v->cell_capacity) {
+        fmp_window_cell *more = realloc(v->cells, (size_t)count * sizeof *more);
+        if (!more) return 0;
+        v->cells = more;
+        v->cell_capacity = count;
+        fmp_get_window_cells(v->map, v->scroll_x, v->scroll_y, v->view_w, v->view_h, v->cells,
+                             v->cell_capacity, &count);
     }
+    return count;
 }
 
-static void draw_pass(const Viewer *v, Pass pass) {
-    if (staggered(v))
-        draw_staggered(v, pass);
-    else
-        draw_plain(v, pass);
-}
-
-static void draw_frame(const Viewer *v) {
+static void draw_frame(Viewer *v) {
     SDL_SetRenderDrawColor(v->renderer, 0, 0, 0, 255);
     SDL_RenderClear(v->renderer);
-    if (v->atlas && v->header->gap_x > 0 && v->header->gap_y > 0) {
+    if (v->atlas) {
+        const int count = list_cells(v);
         SDL_SetRenderDrawColor(v->renderer, 255, 0, 255, 255); /* the mask colour */
-        draw_pass(v, BACKGROUNDS);
-        draw_pass(v, FOREGROUNDS);
+        draw_pass(v, BACKGROUNDS, count);
+        draw_pass(v, FOREGROUNDS, count);
     }
     SDL_RenderPresent(v->renderer);
 }
@@ -368,6 +312,7 @@ static void shut_down(Viewer *v) {
     if (v->window) SDL_DestroyWindow(v->window);
     if (SDL_WasInit(0)) SDL_Quit();
     free(v->holes);
+    free(v->cells);
     fmp_close(v->map);
 }
 

@@ -7,15 +7,6 @@ using namespace tilemap;
 
 namespace {
 
-int clamp_to(int64_t v, int count) {
-    return v < 0 ? 0 : v >= count ? count - 1 : int(v);
-}
-
-// Floor division, for the positions of cells left of and above the map.
-int64_t floor_div(int64_t a, int64_t b) {
-    return a / b - (a % b != 0 && (a < 0) != (b < 0));
-}
-
 bool names_a_graphic(int g) {
     return abmTiles && g >= 0 && g < mapnumblockgfx;
 }
@@ -29,34 +20,17 @@ bool has_geometry() {
     return mapblockgapx > 0 && mapblockgapy > 0 && mapwidth > 0 && mapheight > 0;
 }
 
-// On a staggered map without a click mask: the cell whose block the drawing
-// puts on top at map pixel (x, y), taking blocks as rectangles.  Cell (c, m)
-// of map row m = 2r + p lies at ((c - 1) gapx + (p + 1) staggerx,
-// (r - 1) gapy + (p + 1) staggery); later rows, and later cells of a row,
-// are drawn over earlier ones.  A pixel that no block covers gets the cell
-// of its gap cell's even row.
-struct Cell {
-    int64_t column, row;
-};
-Cell covering_cell(int64_t x, int64_t y) {
-    const int64_t gx = mapblockgapx, gy = mapblockgapy, bw = mapblockwidth, bh = mapblockheight;
-    int64_t top_row = -1;  // highest map row whose band of pixels holds y
-    for (int p = 0; p < 2; ++p)
-        top_row = std::max(top_row, 2 * (floor_div(y - (p + 1) * mapblockstaggery, gy) + 1) + p);
-    // Rows further up can reach down to y only while their blocks are tall enough.
-    const int64_t reach = 2 * (bh / gy + 2);
-    for (int64_t m = std::min<int64_t>(top_row, mapheight - 1); m >= 0 && m > top_row - reach;
-         --m) {
-        const int p = int(m & 1);
-        const int64_t r = m >> 1;
-        const int64_t top = (r - 1) * gy + (p + 1) * mapblockstaggery;
-        if (y < top || y >= top + bh) continue;
-        const int64_t c =
-            std::min<int64_t>(floor_div(x - (p + 1) * mapblockstaggerx, gx) + 1, mapwidth - 1);
-        const int64_t left = (c - 1) * gx + (p + 1) * mapblockstaggerx;
-        if (c >= 0 && x >= left && x < left + bw) return {c, m};
-    }
-    return {(x + mapblockstaggerx) / gx, 2 * ((y + mapblockstaggery) / gy)};
+// Whether pixel (px, py) of the click mask graphic shows the mask colour of
+// the graphics' depth (getpixel gives -1, no colour, outside it).
+bool mask_pixel_is_clear(int px, int py) {
+    const int transparent = mapdepth == 8 ? 0 : makecol_depth(mapdepth, 255, 0, 255);
+    return getpixel(abmTiles[mapclickmask], px, py) == transparent;
+}
+
+// The cell of map pixel (x, y), kept within the map.
+fmp::geometry::Cell cell_in_pixels(int x, int y) {
+    const auto is_clear = [](int px, int py) { return mask_pixel_is_clear(px, py); };
+    return fmp::geometry::cell_at_pixel(grid(), x, y, has_click_mask() ? &is_clear : nullptr);
 }
 
 short *cell_at(int column, int row) {
@@ -69,9 +43,7 @@ bool has_cell(int column, int row) {
 }
 
 bool inside_in_pixels(int x, int y) {
-    return map_loaded() && mappt && x >= 0 && y >= 0 &&
-           int64_t(x) < int64_t(mapwidth) * mapblockwidth &&
-           int64_t(y) < int64_t(mapheight) * mapblockheight;
+    return map_loaded() && mappt && fmp::geometry::finds_a_cell(grid(), x, y);
 }
 
 // Stores `value` in a cell when it names a block record or an animation.
@@ -96,42 +68,17 @@ int current_layer() {
 
 int MEClickmask(int x, int y, int axis) {
     if (!has_click_mask() || mapblockgapx <= 0 || mapblockgapy <= 0) return 0;
-    const int px = x % mapblockgapx, py = y % mapblockgapy;
-    if (px >= mapblockwidth) return axis == 1 ? (py < mapblockstaggery ? -1 : 1) : 0;
-    if (py >= mapblockheight) return axis == 1 ? 1 : axis == 0 && px < mapblockstaggerx ? -1 : 0;
-    const int transparent = mapdepth == 8 ? 0 : makecol_depth(mapdepth, 255, 0, 255);
-    if (getpixel(abmTiles[mapclickmask], px, py) != transparent) return 0;
-    if (axis == 0) return px < mapblockwidth / 2 ? -1 : 0;
-    if (axis == 1) return py < mapblockheight / 2 ? -1 : 1;
-    return 0;
+    const fmp::geometry::Step step =
+        fmp::geometry::click_mask_step(grid(), x, y, mask_pixel_is_clear);
+    return axis == 0 ? step.column : axis == 1 ? step.row : 0;
 }
 
 int MapGetXOffset(int x, int y) {
-    if (!has_geometry()) return 0;
-    int64_t column;
-    if (!staggered()) {
-        column = x / mapblockgapx;
-    } else if (!has_click_mask()) {
-        column = covering_cell(x, y).column;
-    } else {
-        const int64_t sx = int64_t(x) + mapblockstaggerx, sy = int64_t(y) + mapblockstaggery;
-        column = sx / mapblockgapx + MEClickmask(int(sx), int(sy), 0);
-    }
-    return clamp_to(column, mapwidth);
+    return has_geometry() ? int(cell_in_pixels(x, y).column) : 0;
 }
 
 int MapGetYOffset(int x, int y) {
-    if (!has_geometry()) return 0;
-    int64_t row;
-    if (!staggered()) {
-        row = y / mapblockgapy;
-    } else if (!has_click_mask()) {
-        row = covering_cell(x, y).row;
-    } else {
-        const int64_t sx = int64_t(x) + mapblockstaggerx, sy = int64_t(y) + mapblockstaggery;
-        row = 2 * (sy / mapblockgapy) + MEClickmask(int(sx), int(sy), 1);
-    }
-    return clamp_to(row, mapheight);
+    return has_geometry() ? int(cell_in_pixels(x, y).row) : 0;
 }
 
 BLOCKREC *MapGetBlockInPixels(int x, int y) {

@@ -46,22 +46,23 @@ void MapDrawParallax(BITMAP *dest, BITMAP *parallax, int scrollx, int scrolly, i
         return;
 
     const ClipToWindow clip(win);
-    const int c0 = scrollx / bw, r0 = scrolly / bh, qx = scrollx % bw, qy = scrolly % bh;
-    const int x0 = destx - qx, y0 = desty - qy;
-    const int first_row = std::max(0, -r0), first_column = std::max(0, -c0);
-    const int rows = std::min(steps_before(y0, desty + desth, bh), mapheight - r0);
-    const int columns = std::min(steps_before(x0, destx + destw, bw), mapwidth - c0);
-    // Picture corners of the first cells drawn, one piece per cell from there.
-    const int tx0 = int((picture_offset(scrollx, qx, pw) + int64_t(first_column) * bw) % pw);
-    int ty = int((picture_offset(scrolly, qy, ph) + int64_t(first_row) * bh) % ph);
-    for (int i = first_row; i < rows; ++i) {
-        const short *cells = mappt + size_t(r0 + i) * mapwidth;
-        int tx = tx0;
-        for (int j = first_column; j < columns; ++j) {
-            if (resolve_cell(cells[c0 + j])->see_through)
-                blit(parallax, dest, tx, ty, x0 + j * bw, y0 + i * bh, bw, bh);
+    // The picture repeats cell by cell on a plain grid of blocks, whatever
+    // the map's gaps.
+    const fmp::geometry::Grid blocks{mapwidth, mapheight, bw, bh, bw, bh, 0, 0};
+    const int c0 = fmp::geometry::first_column(blocks, scrollx);
+    const int r0 = fmp::geometry::first_map_row(blocks, scrolly);
+    const int tx0 = picture_offset(scrollx, scrollx % bw, pw);
+    const int ty0 = picture_offset(scrolly, scrolly % bh, ph);
+    const fmp::geometry::Window view{destx, desty, destw, desth, scrollx, scrolly};
+    fmp::geometry::for_each_visible_run(blocks, view, [&](const fmp::geometry::Run &run) {
+        // Picture corners of the run's first cell, one piece per cell from there.
+        int tx = int((tx0 + int64_t(run.column - c0) * bw) % pw);
+        const int ty = int((ty0 + int64_t(run.row - r0) * bh) % ph);
+        const short *cells = mappt + size_t(run.row) * mapwidth + run.column;
+        for (int j = 0; j < run.count; ++j) {
+            if (resolve_cell(cells[j])->see_through)
+                blit(parallax, dest, tx, ty, run.x + j * bw, run.y, bw, bh);
             if ((tx += bw) >= pw) tx -= pw;
         }
-        if ((ty += bh) >= ph) ty -= ph;
-    }
+    });
 }

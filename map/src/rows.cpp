@@ -44,27 +44,18 @@ void MapDrawRow(BITMAP *dest, int scrollx, int scrolly, int destx, int desty, in
                 int row, void (*cellcallback)(int, int, int, int)) {
     const Window win{dest, destx, desty, destw, desth};
     if (!can_draw(win, scrollx, scrolly) || row < 0 || !sane(row)) return;
-    const int gx = mapblockgapx, gy = mapblockgapy;
-    if (scrolly / gy + row >= mapheight) return;
-    const bool shifted = staggered();
-    const int sx = shifted ? scrollx - mapblockstaggerx : scrollx;
-    const int sy = shifted ? scrolly - mapblockstaggery : scrolly;
-    if (shifted && 2 * (sy / gy) + row >= mapheight - 1) return;
+    const fmp::geometry::Grid g = grid();
+    if (row >= fmp::geometry::window_rows(g, scrolly)) return;
 
     const ClipToWindow clip(win);
-    int map_row, x, y;
-    if (!shifted) {
-        map_row = sy / gy + row;
-        x = destx - sx % gx;
-        y = desty - sy % gy + row * gy;
-    } else {
-        map_row = 2 * (sy / gy) + row;
-        x = destx - sx % gx - gx + (row % 2 ? mapblockstaggerx : 0);
-        y = desty - sy % gy - gy + row / 2 * gy + (row % 2 ? mapblockstaggery : 0);
-    }
+    const fmp::geometry::Window view{destx, desty, destw, desth, scrollx, scrolly};
+    const int map_row = fmp::geometry::first_map_row(g, scrolly) + row;
+    const int first = fmp::geometry::first_column(g, scrollx);
+    const fmp::geometry::Point at = fmp::geometry::window_position(g, view, first, map_row);
     auto draw_cell = [&](short cell, int column, int cell_row, int cell_x, int cell_y) {
         if (cellcallback) cellcallback(column, cell_row, cell_x, cell_y);
         draw_stack(resolve_cell(cell), dest, cell_x, cell_y, desty);
     };
-    visit_row(map_row, sx / gx, x, y, destx + destw, draw_cell);
+    fmp::geometry::visit_run(g, map_row, first, int(at.x), int(at.y), destx + destw,
+                             [&](const fmp::geometry::Run &run) { visit_cells(run, draw_cell); });
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "geometry.h"
 #include "internal.h"
 
 namespace tilemap {
@@ -13,17 +14,19 @@ struct Window {
     int x, y, w, h;
 };
 
+// The loaded map's geometry, from the globals.
+inline fmp::geometry::Grid grid() {
+    return {mapwidth,     mapheight,    mapblockwidth,    mapblockheight,
+            mapblockgapx, mapblockgapy, mapblockstaggerx, mapblockstaggery};
+}
+
 inline bool staggered() {
-    return mapblockstaggerx != 0 || mapblockstaggery != 0;
+    return grid().staggered();
 }
 
-// Positions beyond this many pixels are nonsense for a bitmap; refusing them
-// keeps every position the drawing works out inside an int.
-constexpr int kFarthest = 1 << 29;
-
-inline bool sane(int v) {
-    return v > -kFarthest && v < kFarthest;
-}
+using fmp::geometry::kFarthest;
+using fmp::geometry::sane;
+using fmp::geometry::steps_before;
 
 // Whether the window shows some of its destination, with every position
 // within reach.
@@ -67,47 +70,23 @@ class ClipToWindow {
     int cl_, ct_, cr_, cb_, on_;
 };
 
-// How many of start, start + step, ... lie before end.
-inline int steps_before(int start, int end, int step) {
-    return start < end ? (end - start + step - 1) / step : 0;
-}
-
-// Calls visit(cell, column, row, x, y) for the cells of map row `row` from
-// column c0 on, the first at x0, one gap apart, while x stays left of
-// `right`; cells outside the layer are passed over.
+// Calls visit(cell, column, row, x, y) for the cells of `run`, which lies
+// in the current layer.
 template <class Visit>
-void visit_row(int row, int c0, int x0, int y, int right, Visit &visit) {
-    if (row < 0 || row >= mapheight) return;
-    const int first = std::max(0, -c0);
-    const int last = std::min(steps_before(x0, right, mapblockgapx), mapwidth - c0);
-    const short *cells = mappt + size_t(row) * mapwidth;
-    for (int j = first; j < last; ++j) visit(cells[c0 + j], c0 + j, row, x0 + j * mapblockgapx, y);
+inline void visit_cells(const fmp::geometry::Run &run, Visit &visit) {
+    const int gx = mapblockgapx;
+    const short *cells = mappt + size_t(run.row) * mapwidth + run.column;
+    for (int j = 0; j < run.count; ++j)
+        visit(cells[j], run.column + j, run.row, run.x + j * gx, run.y);
 }
 
-// Visits every cell of the layer that the window shows, in drawing order:
-// rows top to bottom, cells left to right, and on a staggered map each pass
-// an even row, then the odd row below it.
+// Visits every cell of the layer that the window shows, in drawing order
+// (see fmp::geometry::for_each_visible_run).
 template <class Visit>
 void for_each_visible_cell(const Window &win, int scrollx, int scrolly, Visit visit) {
-    const int gx = mapblockgapx, gy = mapblockgapy;
-    const int right = win.x + win.w, bottom = win.y + win.h;
-    if (!staggered()) {
-        const int c0 = scrollx / gx, r0 = scrolly / gy;
-        const int x0 = win.x - scrollx % gx, y0 = win.y - scrolly % gy;
-        const int last = std::min(steps_before(y0, bottom, gy), mapheight - r0);
-        for (int i = std::max(0, -r0); i < last; ++i)
-            visit_row(r0 + i, c0, x0, y0 + i * gy, right, visit);
-        return;
-    }
-    const int sx = scrollx - mapblockstaggerx, sy = scrolly - mapblockstaggery;
-    const int c0 = sx / gx, p0 = sy / gy;
-    const int x0 = win.x - sx % gx - gx, y0 = win.y - sy % gy - gy;
-    const int last = std::min(steps_before(y0, bottom, gy), (mapheight + 1) / 2 - p0);
-    for (int i = std::max(0, -p0); i < last; ++i) {
-        const int y = y0 + i * gy, row = 2 * (p0 + i);
-        visit_row(row, c0, x0, y, right, visit);
-        visit_row(row + 1, c0, x0 + mapblockstaggerx, y + mapblockstaggery, right, visit);
-    }
+    const fmp::geometry::Window view{win.x, win.y, win.w, win.h, scrollx, scrolly};
+    fmp::geometry::for_each_visible_run(
+        grid(), view, [&](const fmp::geometry::Run &run) { visit_cells(run, visit); });
 }
 
 }  // namespace tilemap

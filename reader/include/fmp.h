@@ -229,6 +229,104 @@ size_t fmp_graphic_bytes(const fmp_map *map);
  * for a graphic the map lacks (nothing is written). */
 int fmp_graphic_rgba(const fmp_map *map, int graphic, uint8_t *rgba);
 
+/* ---- Where cells lie ----------------------------------------------------- */
+
+/* The calls in this section and the next read the map only, as the
+ * fmp_get_ calls do (see the thread rules at the top); they return 0, or -1
+ * for a NULL map, a NULL output or a value out of range, and then write
+ * nothing.
+ *
+ * Positions are map pixels.  On a plain map cell (column, row) has its
+ * top-left corner at (column * gap_x, row * gap_y).  A staggered map (a
+ * stagger other than 0) goes in bands of two rows, one pitch up and left:
+ * row 2k + p (p is 0 or 1) puts the cell at
+ * ((column - 1) * gap_x + (p + 1) * stagger_x, (k - 1) * gap_y + (p + 1) * stagger_y),
+ * so odd rows lie shifted by the stagger from the even row above, and some
+ * positions are below 0.  Every cell shows its block's graphics there, at
+ * block_width x block_height pixels: where cells overlap, later rows, and
+ * later cells of a row, are drawn over earlier ones. */
+
+/* A rectangle of pixels: its top-left corner, its width and height. */
+typedef struct fmp_rect {
+    int x, y, w, h;
+} fmp_rect;
+
+/* The pixels cell (column, row) covers, 0 to width - 1 and 0 to
+ * height - 1: block_width x block_height at its position above. */
+int fmp_get_cell_rect(const fmp_map *map, int column, int row, fmp_rect *rect);
+
+/* The pixels the whole map covers: width x height cells at the pitch from
+ * (0, 0) on a plain map; on a staggered one, the smallest rectangle that
+ * holds every cell's rectangle.  -1 also for a map of no cells. */
+int fmp_get_map_rect(const fmp_map *map, fmp_rect *rect);
+
+/* The cell under map pixel (x, y), as the Allegro module's
+ * MapGetBlockInPixels finds it: the pixels that find a cell are
+ * width * block_width x height * block_height from (0, 0) (-1 for any
+ * other).  A plain map divides by the pitch.  A staggered map with a click
+ * mask (a graphic of the header's click_mask, 1 or above) finds the band's
+ * even-row cell by the pitch from the pixel plus the stagger, then uses the
+ * mask: where the mask is clear (alpha 0 by fmp_graphic_rgba), the pixel
+ * belongs to the odd row above or below, by the quarter of the block it
+ * lies in, and the pitch left out by the block belongs to the odd rows too.
+ * A staggered map without one takes the block drawn on top there.  The
+ * cell found is kept within the map.  Either output may be NULL. */
+int fmp_get_cell_at_pixel(const fmp_map *map, int x, int y, int *column, int *row);
+
+/* One cell that a window shows, and where: the top-left corner of its
+ * block in window pixels (0, 0 the window's corner; it may lie outside). */
+typedef struct fmp_window_cell {
+    int column, row;
+    int x, y;
+} fmp_window_cell;
+
+/* The cells that a window of w x h pixels showing map pixel (x, y) at its
+ * top-left corner draws, in the order to draw them: rows top to bottom,
+ * cells left to right, and on a staggered map each band's even row, then
+ * its odd row.  They are the cells the Allegro module's MapDrawBG draws for
+ * the same window: from the cell at the window's corner, each whose pitch
+ * rectangle begins before the window's right and bottom edges.
+ * Puts their number in *count, and the first `capacity` of them (all, when
+ * there are no more) in cells[], which may be NULL with a capacity of 0:
+ * call once for the number, or keep an array of the most a window has.
+ * A list rather than a callback: a renderer walks it once a pass (the
+ * backgrounds, then the foregrounds) with no function of its own to pass
+ * in, and any language that calls C can read it.
+ * x and y are -536870911 to 536870911, w and h 1 to 536870911; the count
+ * is never more than the map's cells. */
+int fmp_get_window_cells(const fmp_map *map, int x, int y, int w, int h, fmp_window_cell *cells,
+                         int capacity, int *count);
+
+/* ---- The graphics as one picture ------------------------------------------ */
+
+/* A grid of every graphic of the map in one RGBA picture (an atlas, to
+ * upload as one texture): `columns` graphics to a row, graphic g at column
+ * g % columns, row g / columns. */
+typedef struct fmp_atlas_layout {
+    int columns, rows; /* graphics to a row; rows of graphics */
+    int width, height; /* the picture, in pixels */
+    size_t bytes;      /* the picture's bytes: width x height x 4 */
+} fmp_atlas_layout;
+
+/* Lays out the map's graphics as nearly square as they go (the fewest
+ * columns whose square holds them all), but no wider than max_width pixels
+ * when that is above 0 (a renderer's widest texture).  -1 for a map without
+ * graphics, for max_width below 0 or narrower than one graphic, and for a
+ * picture too big: width x 4, height and bytes must each fit an int. */
+int fmp_get_atlas_layout(const fmp_map *map, int max_width, fmp_atlas_layout *layout);
+
+/* Where graphic `graphic` (0 to graphic_count - 1) lies in the picture of
+ * `layout`, which fmp_get_atlas_layout gave for this map. */
+int fmp_get_atlas_rect(const fmp_map *map, const fmp_atlas_layout *layout, int graphic,
+                       fmp_rect *rect);
+
+/* Writes the picture of `layout` (from fmp_get_atlas_layout for this map)
+ * to `rgba`, layout->bytes of them: rows from the top, each pixel red,
+ * green, blue, alpha, every graphic as fmp_graphic_rgba writes it, and the
+ * pixels of the last row's empty places 0 (clear).  -1 for a layout this
+ * map would not give. */
+int fmp_atlas_rgba(const fmp_map *map, const fmp_atlas_layout *layout, uint8_t *rgba);
+
 #ifdef __GNUC__
 #pragma GCC visibility pop
 #endif

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "map.h"
+#include "rgba.h"
 
 namespace {
 
@@ -64,6 +65,13 @@ size_t graphic_pixels(const fmp_map &map) {
 
 }  // namespace
 
+void fmp::rgba::convert_pixels(const fmp_map &map, int graphic, size_t first, size_t count,
+                               uint8_t *out) {
+    const size_t bytes = size_t(fmp::core::file_bytes_per_pixel(map.header.depth));
+    convert(map, map.graphics + (size_t(graphic) * graphic_pixels(map) + first) * bytes, count,
+            out);
+}
+
 extern "C" {
 
 size_t fmp_graphic_bytes(const fmp_map *map) {
@@ -72,9 +80,7 @@ size_t fmp_graphic_bytes(const fmp_map *map) {
 
 int fmp_graphic_rgba(const fmp_map *map, int graphic, uint8_t *rgba) {
     if (!map || graphic < 0 || graphic >= map->header.graphics || !rgba) return -1;
-    const size_t pixels = graphic_pixels(*map);
-    const size_t bytes = size_t(fmp::core::file_bytes_per_pixel(map->header.depth));
-    convert(*map, map->graphics + size_t(graphic) * pixels * bytes, pixels, rgba);
+    fmp::rgba::convert_pixels(*map, graphic, 0, graphic_pixels(*map), rgba);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "fmp_layout.h"
+#include "geometry.h"
 #include "headless.h"
 #include "input_file.h"
 #include "loaded.h"
@@ -64,32 +65,14 @@ void apply_layer_files(const std::vector<LayerFile> &files) {
 
 // ---- The window -------------------------------------------------------
 
-struct Extent {
-    long long x0, y0, x1, y1;  // map pixels, x1 and y1 exclusive
-};
-
-// What the staggered layout covers with scroll (0, 0) at the window's
-// corner: even rows shifted by one stagger, odd rows by two, one pitch up
-// and left.
-Extent staggered_extent() {
-    Extent e{0, 0, 0, 0};
-    const long long gx = mapblockgapx, gy = mapblockgapy;
-    for (int row = 0; row < mapheight; ++row) {
-        const int shifts = row % 2 ? 2 : 1;
-        const long long x = -gx + shifts * mapblockstaggerx;
-        const long long y = (row / 2 - 1) * gy + shifts * mapblockstaggery;
-        const Extent r{x, y, x + (mapwidth - 1) * gx + mapblockwidth, y + mapblockheight};
-        e = row == 0 ? r
-                     : Extent{std::min(e.x0, r.x0), std::min(e.y0, r.y0), std::max(e.x1, r.x1),
-                              std::max(e.y1, r.y1)};
-    }
-    return e;
+// The loaded map's geometry.
+fmp::geometry::Grid loaded_grid() {
+    return {mapwidth,     mapheight,    mapblockwidth,    mapblockheight,
+            mapblockgapx, mapblockgapy, mapblockstaggerx, mapblockstaggery};
 }
 
 WindowRect whole_map(const std::string &path) {
-    const Extent e = map_is_staggered() ? staggered_extent()
-                                        : Extent{0, 0, 1LL * mapwidth * mapblockgapx,
-                                                 1LL * mapheight * mapblockgapy};
+    const fmp::geometry::Extent e = fmp::geometry::map_extent(loaded_grid());
     const long long w = e.x1 - e.x0, h = e.y1 - e.y0;
     if (mapwidth <= 0 || mapheight <= 0 || w <= 0 || h <= 0)
         throw Failure(path + ": the map of " + std::to_string(mapwidth) + " x " +
@@ -123,12 +106,9 @@ void draw_background(BITMAP *dest, const WindowRect &win, Background bg) {
 // Every window row whose map row exists, top to bottom: blocks below the
 // window can reach up into it.
 void draw_rows(BITMAP *dest, const WindowRect &win) {
-    const long long gy = mapblockgapy;
-    const long long first_map_row =
-        map_is_staggered() ? 2 * ((win.y - mapblockstaggery) / gy) : win.y / gy;
-    const long long end =
-        map_is_staggered() ? mapheight - 1 - first_map_row : mapheight - first_map_row;
-    for (long long row = std::max(0LL, -first_map_row); row < end; ++row)
+    const fmp::geometry::Grid g = loaded_grid();
+    const long long end = fmp::geometry::window_rows(g, win.y);
+    for (long long row = std::max(0, -fmp::geometry::first_map_row(g, win.y)); row < end; ++row)
         MapDrawRow(dest, win.x, win.y, 0, 0, win.w, win.h, int(row), nullptr);
 }
 
