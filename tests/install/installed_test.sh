@@ -51,7 +51,7 @@
 set -euo pipefail
 
 here=$(realpath "$(dirname "${BASH_SOURCE[0]}")")
-source_dir=$(dirname "$here")
+source_dir=$(dirname "$(dirname "$here")")
 
 fail() {
   echo "FAIL: $*" >&2
