@@ -33,6 +33,11 @@
 #       Allegro out of pkg-config's reach, then size.c against it.
 #   installed_test.sh reader-only CC CXX WORK MAP MAPTOOL
 #       the same with the whole source tree and TILEMAP_MODULE off.
+#   installed_test.sh reader-tests CC CXX WORK
+#       builds the whole source tree with TILEMAP_MODULE off and
+#       TILEMAP_TESTS on in WORK, where pkg-config knows nothing: the
+#       reader's and the FMP writer's tests alone, linked without Allegro,
+#       all of them run under ctest and passing.
 #   installed_test.sh build-viewer PREFIX CC WORK
 #       builds examples/viewer in WORK against PREFIX.
 #   installed_test.sh build-example NAME KIND PREFIX CC WORK LIBRARY [PROGRAM]
@@ -286,6 +291,27 @@ build_reader_without_allegro() {  # SOURCE CC CXX WORK MAP MAPTOOL CMAKE_ARGS...
   use_install pkg-config fmp static "$work/prefix" "$cc" "$work/use" "$map" "$maptool"
 }
 
+# The build tree $1, of the source tree with the module off and the tests
+# on, holds the reader, the FMP writer, the tests' helpers without Allegro
+# and the two test programs, none of them linked with Allegro; ctest runs
+# every test of both programs.
+check_reader_tests_build() {  # BUILD
+  local build=$1 built expected program listed=0 registered
+  built=$(built_under "$build")
+  expected="./fmpwriter/libfmpwriter.a ./reader/libfmp.a ./tests/fmpwriter/fmpwriter_tests"
+  expected+=" ./tests/harness/libtest_support.a ./tests/reader/reader_tests "
+  [ "$built" = "$expected" ] || fail "built other than the reader's tests: $built"
+  if grep -rl --include=link.txt alleg "$build"; then fail "a link line above names Allegro"; fi
+  for program in reader/reader_tests fmpwriter/fmpwriter_tests; do
+    if ldd "$build/tests/$program" | grep alleg; then fail "$program loads Allegro"; fi
+    listed=$((listed + $("$build/tests/$program" --gtest_list_tests | grep -c '^  ')))
+  done
+  registered=$(ctest --test-dir "$build" -N | sed -n 's/^Total Tests: //p')
+  [ "$listed" -gt 0 ] && [ "$registered" = "$listed" ] ||
+    fail "ctest has $registered tests, the programs $listed"
+  echo "the reader's tests without the module: $registered tests in $built"
+}
+
 # A project in WORK/src that builds size.c from TEST_PROJECT with SUBDIR
 # under add_subdirectory, links it to TARGET and installs it.
 write_parent_project() {  # WORK SUBDIR TEST_PROJECT TARGET
@@ -400,6 +426,17 @@ case "${1:-}" in
   reader-only)
     build_reader_without_allegro "$source_dir" "$2" "$3" "$4" "$5" "$6" -DTILEMAP_MODULE=OFF
     [ "$built" = "./reader/libfmp.a " ] || fail "built more than the reader: $built"
+    ;;
+  reader-tests)
+    cc=$2 cxx=$3 work=$4
+    fresh_dir "$work"
+    configure_with_pkg_config_of "$source_dir" "$work/build" "$work/no-packages" \
+      -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DTILEMAP_WERROR=ON \
+      -DTILEMAP_MODULE=OFF -DTILEMAP_TESTS=ON
+    logged "$work/build.log" "the reader's tests do not build" cmake --build "$work/build" -j 2
+    check_reader_tests_build "$work/build"
+    logged "$work/ctest.log" "the reader's tests fail" \
+      ctest --test-dir "$work/build" --output-on-failure -j 2
     ;;
   build-viewer)
     fresh_dir "$4"
