@@ -12,15 +12,15 @@
 #       and installs them into PREFIX (emptied first).
 #   installed_test.sh pkg-config KIND PREFIX CC WORK MAP MAPTOOL
 #   installed_test.sh cmake KIND PREFIX CC WORK MAP MAPTOOL
-#       builds tests/installed/size.c in WORK (emptied first) against PREFIX,
-#       with the flags of `pkg-config --cflags --libs tilemap` (of a static
-#       install, also with --static) or with find_package(tilemap), then
-#       checks that it reads MAP's size as maptool info does and names why
-#       a missing file does not load.
+#       builds installed/size.c (beside this script) in WORK (emptied first)
+#       against PREFIX, with the flags of `pkg-config --cflags --libs
+#       tilemap` (of a static install, also with --static) or with
+#       find_package(tilemap), then checks that it reads MAP's size as
+#       maptool info does and names why a missing file does not load.
 #   installed_test.sh reader-pkg-config KIND PREFIX CC WORK MAP MAPTOOL
 #   installed_test.sh reader-cmake KIND PREFIX CC WORK MAP MAPTOOL
-#       the same with tests/installed_reader/size.c and the reader (fmp),
-#       whose flags must name no Allegro.
+#       the same with installed_reader/size.c and the reader (fmp), whose
+#       flags must name no Allegro.
 #   installed_test.sh exports PREFIX CC VERSION
 #       the shared libraries of PREFIX, of version VERSION: their files and
 #       SONAMEs, and that each exports exactly the functions and variables
@@ -184,7 +184,7 @@ check_program() {  # PROGRAM MAP MAPTOOL
   echo "a missing map: $missing"
 }
 
-# The program of tests/installed (tilemap) or tests/installed_reader (fmp),
+# The program of tests/install/installed (tilemap) or installed_reader (fmp),
 # built against the install at PREFIX with pkg-config or CMake, checked.
 use_install() {  # WAY LIBRARY KIND PREFIX CC WORK MAP MAPTOOL
   local way=$1 library=$2 kind=$3 prefix=$4 cc=$5 work=$6 program
