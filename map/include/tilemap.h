@@ -56,49 +56,24 @@
  *
  * ---- Limits ---------------------------------------------------------------
  *
- * What the module enforces.  A load that meets a file beyond these fails
- * with MAPERR_READ unless another code is named, holds no map afterwards
- * (a file that is no FMP container at all leaves the previous map: see
- * MapLoad), and MapErrorText names the chunk and the limit.
+ * A map file must keep to the format's limits, which docs/format.md in the
+ * source tree describes with the layout of every chunk.  A load that meets
+ * a file beyond them fails with MAPERR_READ unless another code is named,
+ * holds no map afterwards (a file that is no FMP container at all leaves
+ * the previous map: see MapLoad), and MapErrorText names the chunk, its
+ * byte offset and the limit.  What a caller meets besides:
  *
- *   - Container: "FORM", a 32-bit big-endian length, "FMAP", then chunks:
- *     a 4-character tag, a 32-bit big-endian body length (0 to 2^32 - 1)
- *     and the body, without padding.  Chunks are read until the form's
- *     length is used up.  MapDecode rejects a chunk that reaches past the
- *     form's end, MapLoad one that reaches past the file's end.
- *   - Header ("MPHD"): a body of 24 to 28, of 36 or of at least 38 bytes;
- *     version 0 or 1 and map type 0 to 3, else MAPERR_VERSION.  Its numbers
- *     are 16-bit signed, so no size or count exceeds 32767: 0 to 32767
- *     blocks across and down, blocks and the pitch (gaps) of 1 to 32767
- *     pixels, 0 to 32767 block records and graphics.
- *   - Layers: 8 (MAP_LAYERS), each of exactly width x height cells.
+ *   - Sizes: the header's numbers are 16-bit signed, so no size or count
+ *     exceeds 32767 (see the geometry globals below).
+ *   - Layers: 8 (MAP_LAYERS), each of exactly mapwidth x mapheight cells.
  *   - Cells: 16-bit signed.  0 to (block records - 1) names a block record;
- *     -1 to -(animations) an animation, -1 the last one.
- *   - Layer bodies: map types 0 and 1, 2 bytes a cell; types 2 and 3, runs
- *     of 1 to 32767 cells that each end inside their row, at least 4 bytes
- *     a row; a copy (type 3) reaches back no further than the layer's first
- *     cell.
- *   - Block records: at least 32 bytes each (the header's record size), all
- *     of them inside the "BKDT" body.  bg names graphic 0 to graphics - 1
- *     (0 on a map without graphics); fg, fg2 and fg3 the same, 0 meaning
- *     none.  Map type 0, which stores offsets, needs a depth of 7 bits or
- *     more for graphic offsets and a record size above 0 for cells and
- *     sequence entries.
- *   - Animations: the "ANDT" body ends in records of 16 bytes, the first of
- *     them a terminator (type byte 0xFF), after a sequence of whole 4-byte
- *     entries.  0 <= start <= end <= entries and start < entries, and every
- *     entry from start to end - 1 (start alone when start == end) names a
- *     block record.
- *   - Graphics: 8, 15, 16, 24 or 32 bits a pixel; the chunk holds at least
- *     graphics x block width x block height pixels.  At another depth every
- *     pixel becomes 0, and the chunk must still hold a byte for each.
- *     8-bit graphics on a screen of more than 8 bits need the palette.
- *   - Palette ("CMAP"): at least 768 bytes, 256 x red, green, blue.
- *   - "NOVC" text: the body holds a zero byte.  A body of fewer than
- *     MAP_NOVC_TEXT_SIZE (70) bytes, so a text of at most 68 characters,
- *     fills mapnovctext; a longer one leaves it empty.
+ *     -1 to -(animations) an animation, -1 the last one.  MapSetBlock and
+ *     the layer files take no other value.
+ *   - "NOVC" text: at most 68 characters fill mapnovctext
+ *     (MAP_NOVC_TEXT_SIZE, 70 bytes); a longer one leaves it empty.
  *   - Screen: a load needs `screen` (MAPERR_NOSCREEN without it) and converts
- *     to its depth, 8, 15, 16, 24 or 32 bits.
+ *     to its depth, 8, 15, 16, 24 or 32 bits; 8-bit graphics on a screen of
+ *     more than 8 bits need the map's palette.
  *   - Drawing: scroll positions, window corners and sizes strictly between
  *     -2^29 and 2^29 pixels; a destination of mapdepth bits.  A parallax
  *     picture of at least one block each way.
@@ -520,38 +495,8 @@ void MapRestore(void);
  * the lookup, edit and drawing calls treat it as absent.  Decoded by hand,
  * the graphics are copied; a load lends them from its file image.
  *
- * Chunk bodies (numbers 16-bit "shorts" and 32-bit "longs" in the byte order
- * of the header's byte 2, chunk lengths always big-endian):
- *   "MPHD"  bytes 0 version, 2 byte order (1 little-endian, else big-endian),
- *           3 map type; shorts at 4 width, 6 height, 12 block width, 14 block
- *           height, 16 depth, 18 record size, 20 block records, 22 graphics;
- *           a body of 36 bytes or more also 28 gap x, 30 gap y, 32 stagger x,
- *           34 stagger y, one of 38 or more 36 click mask.  Other bytes are
- *           unused.
- *   "CMAP"  256 x red, green, blue bytes.
- *   "BKDT"  records of the record size: longs at 0 bg, 4 fg, 8 fg2, 12 fg3,
- *           16 user1, 20 user2, shorts at 24 user3, 26 user4, bytes at 28
- *           user5, 29 user6, 30 user7, 31 flags; bytes past 32 unused.
- *           Map type 0 gives the graphics as byte offsets into the graphics.
- *   "ANDT"  the sequence (longs: block record indices, in map type 0 byte
- *           offsets into "BKDT"), then 16-byte records to the end: bytes
- *           type, delay, counter, user, longs cur, start, end (in map type
- *           0 byte offsets counted back from the body's end).  The last
- *           record, counted from the end, whose type byte is 0xFF is the
- *           terminator; those after it are the animations.
- *   "BGFX"  the graphics one after the other, each row by row: 8 bits a
- *           palette index; 15 and 16 bits a big-endian (whatever the byte
- *           order) 0RRRRRGGGGGBBBBB or RRRRRGGGGGGBBBBB; 24 bits red, green,
- *           blue; 32 bits an unused byte, then red, green, blue.  Colour
- *           255, 0, 255 (index 0 at 8 bits) is transparent.
- *   "AGFX"  the graphics at 8 bits, for screens of 8 bits or less.
- *   "BODY", "LYR1" to "LYR7"  a layer (see MapDecodeLayer).
- *   "NOVC"  a zero-terminated text: graphic numbers and ranges "a-b" split
- *           by commas, an empty number reading as 0; the list ends at a
- *           number out of range, a reversed range or any other character.
- * A later chunk of a kind replaces an earlier one, but for the graphics:
- * the first "BGFX" counts, and an "AGFX" that is taken replaces either.
- * Unknown chunks are skipped. */
+ * Each chunk's bytes, and which of several chunks of a kind counts: see
+ * docs/format.md. */
 
 /* Chunk decoders, used by the loads.  Each takes a whole chunk (tag, 4-byte
  * big-endian body length N, then N body bytes, all of which must be

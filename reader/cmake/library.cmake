@@ -125,3 +125,33 @@ function(tilemap_pkg_config target template)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${target}.pc
           DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()
+
+# cmake --install for the public library TARGET, alike for the reader and
+# the module: the library, its HEADERS, a CMake package (find_package(TARGET)
+# gives the imported target TARGET::TARGET) from the template CONFIG, with a
+# version file by which a request for VERSION's major and minor takes any of
+# their patch releases, and the pkg-config file from the template PKG_CONFIG
+# (REQUIRES, STATIC_REQUIRES and STATIC_LIBS as tilemap_pkg_config takes
+# them).
+function(tilemap_install_library target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION;CONFIG;PKG_CONFIG"
+                        "HEADERS;REQUIRES;STATIC_REQUIRES;STATIC_LIBS")
+  set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${target})
+  install(TARGETS ${target} EXPORT ${target}Targets
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${arg_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(EXPORT ${target}Targets NAMESPACE ${target}:: DESTINATION ${package_dir})
+
+  include(CMakePackageConfigHelpers)
+  set(config ${CMAKE_CURRENT_BINARY_DIR}/${target}Config.cmake)
+  set(config_version ${CMAKE_CURRENT_BINARY_DIR}/${target}ConfigVersion.cmake)
+  configure_package_config_file(${arg_CONFIG} ${config} INSTALL_DESTINATION ${package_dir})
+  write_basic_package_version_file(${config_version} VERSION ${arg_VERSION}
+                                   COMPATIBILITY SameMinorVersion)
+  install(FILES ${config} ${config_version} DESTINATION ${package_dir})
+
+  tilemap_pkg_config(${target} ${arg_PKG_CONFIG} REQUIRES ${arg_REQUIRES}
+                     STATIC_REQUIRES ${arg_STATIC_REQUIRES} STATIC_LIBS ${arg_STATIC_LIBS})
+endfunction()

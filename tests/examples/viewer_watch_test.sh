@@ -43,8 +43,8 @@ wait_s=15                           # for a save to show
 work=$(mktemp -d)
 maps=$work/maps
 viewer_pid=""
-# shellcheck source=xvfb.sh
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+# shellcheck source=../harness/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../harness/xvfb.sh"
 require_tools Xvfb xdotool xwininfo "$convert" "$compare" "$import"
 
 cleanup() {

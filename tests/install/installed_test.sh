@@ -12,15 +12,15 @@
 #       and installs them into PREFIX (emptied first).
 #   installed_test.sh pkg-config KIND PREFIX CC WORK MAP MAPTOOL
 #   installed_test.sh cmake KIND PREFIX CC WORK MAP MAPTOOL
-#       builds tests/installed/size.c in WORK (emptied first) against PREFIX,
-#       with the flags of `pkg-config --cflags --libs tilemap` (of a static
-#       install, also with --static) or with find_package(tilemap), then
-#       checks that it reads MAP's size as maptool info does and names why
-#       a missing file does not load.
+#       builds installed/size.c (beside this script) in WORK (emptied first)
+#       against PREFIX, with the flags of `pkg-config --cflags --libs
+#       tilemap` (of a static install, also with --static) or with
+#       find_package(tilemap), then checks that it reads MAP's size as
+#       maptool info does and names why a missing file does not load.
 #   installed_test.sh reader-pkg-config KIND PREFIX CC WORK MAP MAPTOOL
 #   installed_test.sh reader-cmake KIND PREFIX CC WORK MAP MAPTOOL
-#       the same with tests/installed_reader/size.c and the reader (fmp),
-#       whose flags must name no Allegro.
+#       the same with installed_reader/size.c and the reader (fmp), whose
+#       flags must name no Allegro.
 #   installed_test.sh exports PREFIX CC VERSION
 #       the shared libraries of PREFIX, of version VERSION: their files and
 #       SONAMEs, and that each exports exactly the functions and variables
@@ -33,6 +33,11 @@
 #       Allegro out of pkg-config's reach, then size.c against it.
 #   installed_test.sh reader-only CC CXX WORK MAP MAPTOOL
 #       the same with the whole source tree and TILEMAP_MODULE off.
+#   installed_test.sh reader-tests CC CXX WORK
+#       builds the whole source tree with TILEMAP_MODULE off and
+#       TILEMAP_TESTS on in WORK, where pkg-config knows nothing: the
+#       reader's and the FMP writer's tests alone, linked without Allegro,
+#       all of them run under ctest and passing.
 #   installed_test.sh build-viewer PREFIX CC WORK
 #       builds examples/viewer in WORK against PREFIX.
 #   installed_test.sh build-example NAME KIND PREFIX CC WORK LIBRARY [PROGRAM]
@@ -51,7 +56,7 @@
 set -euo pipefail
 
 here=$(realpath "$(dirname "${BASH_SOURCE[0]}")")
-source_dir=$(dirname "$here")
+source_dir=$(dirname "$(dirname "$here")")
 
 fail() {
   echo "FAIL: $*" >&2
@@ -179,7 +184,7 @@ check_program() {  # PROGRAM MAP MAPTOOL
   echo "a missing map: $missing"
 }
 
-# The program of tests/installed (tilemap) or tests/installed_reader (fmp),
+# The program of tests/install/installed (tilemap) or installed_reader (fmp),
 # built against the install at PREFIX with pkg-config or CMake, checked.
 use_install() {  # WAY LIBRARY KIND PREFIX CC WORK MAP MAPTOOL
   local way=$1 library=$2 kind=$3 prefix=$4 cc=$5 work=$6 program
@@ -284,6 +289,27 @@ build_reader_without_allegro() {  # SOURCE CC CXX WORK MAP MAPTOOL CMAKE_ARGS...
     cmake --install "$work/build" --prefix "$work/prefix"
   [ ! -e "$work/prefix/include/tilemap.h" ] || fail "the reader alone installs tilemap.h"
   use_install pkg-config fmp static "$work/prefix" "$cc" "$work/use" "$map" "$maptool"
+}
+
+# The build tree $1, of the source tree with the module off and the tests
+# on, holds the reader, the FMP writer, the tests' helpers without Allegro
+# and its test programs, none of them linked with Allegro; ctest runs
+# every test of both programs.
+check_reader_tests_build() {  # BUILD
+  local build=$1 built expected program listed=0 registered
+  built=$(built_under "$build")
+  expected="./fmpwriter/libfmpwriter.a ./reader/libfmp.a ./tests/fmpwriter/fmpwriter_tests"
+  expected+=" ./tests/harness/libtest_support.a ./tests/reader/geometry_tests ./tests/reader/reader_tests "
+  [ "$built" = "$expected" ] || fail "built other than the reader's tests: $built"
+  if grep -rl --include=link.txt alleg "$build"; then fail "a link line above names Allegro"; fi
+  for program in reader/reader_tests reader/geometry_tests fmpwriter/fmpwriter_tests; do
+    if ldd "$build/tests/$program" | grep alleg; then fail "$program loads Allegro"; fi
+    listed=$((listed + $("$build/tests/$program" --gtest_list_tests | grep -c '^  ')))
+  done
+  registered=$(ctest --test-dir "$build" -N | sed -n 's/^Total Tests: //p')
+  [ "$listed" -gt 0 ] && [ "$registered" = "$listed" ] ||
+    fail "ctest has $registered tests, the programs $listed"
+  echo "the reader's tests without the module: $registered tests in $built"
 }
 
 # A project in WORK/src that builds size.c from TEST_PROJECT with SUBDIR
@@ -400,6 +426,17 @@ case "${1:-}" in
   reader-only)
     build_reader_without_allegro "$source_dir" "$2" "$3" "$4" "$5" "$6" -DTILEMAP_MODULE=OFF
     [ "$built" = "./reader/libfmp.a " ] || fail "built more than the reader: $built"
+    ;;
+  reader-tests)
+    cc=$2 cxx=$3 work=$4
+    fresh_dir "$work"
+    configure_with_pkg_config_of "$source_dir" "$work/build" "$work/no-packages" \
+      -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DTILEMAP_WERROR=ON \
+      -DTILEMAP_MODULE=OFF -DTILEMAP_TESTS=ON
+    logged "$work/build.log" "the reader's tests do not build" cmake --build "$work/build" -j 2
+    check_reader_tests_build "$work/build"
+    logged "$work/ctest.log" "the reader's tests fail" \
+      ctest --test-dir "$work/build" --output-on-failure -j 2
     ;;
   build-viewer)
     fresh_dir "$4"

@@ -37,8 +37,8 @@ scroll_speed=4
 
 work=$(mktemp -d)
 viewer_pid=""
-# shellcheck source=xvfb.sh
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+# shellcheck source=../harness/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../harness/xvfb.sh"
 require_tools Xvfb xdotool "$convert" "$compare" "$import"
 
 cleanup() {

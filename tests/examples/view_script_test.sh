@@ -20,8 +20,8 @@ view=$(realpath "$1")
 build=$(realpath "$2")
 
 work=$(mktemp -d)
-# shellcheck source=xvfb.sh
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+# shellcheck source=../harness/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../harness/xvfb.sh"
 require_tools Xvfb xdotool xwininfo /usr/bin/import
 trap 'rm -rf "$work"' EXIT
 

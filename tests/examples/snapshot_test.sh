@@ -22,8 +22,8 @@ convert=/usr/bin/convert # ImageMagick's own, whatever else is on PATH
 compare=/usr/bin/compare
 
 work=$(mktemp -d)
-# shellcheck source=xvfb.sh
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+# shellcheck source=../harness/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../harness/xvfb.sh"
 require_tools Xvfb "$convert" "$compare"
 trap 'stop_xvfb; rm -rf "$work"' EXIT
 start_xvfb

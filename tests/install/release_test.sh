@@ -15,8 +15,8 @@
 #       (emptied first).  The Debian package's control names the package,
 #       VERSION, the machine's architecture and Allegro among its
 #       dependencies; its files are those of the .tar.gz; its maptool runs
-#       and gives VERSION; and the C programs of tests/installed and
-#       tests/installed_reader build against what it holds with pkg-config
+#       and gives VERSION; and the C programs of tests/install/installed
+#       and installed_reader build against what it holds with pkg-config
 #       and read MAP as its maptool does.
 set -euo pipefail
 

@@ -36,8 +36,8 @@ player_y=416
 
 work=$(mktemp -d)
 game_pid=""
-# shellcheck source=xvfb.sh
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+# shellcheck source=../harness/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../harness/xvfb.sh"
 require_tools Xvfb xdotool xwininfo "$convert" "$import"
 
 cleanup() {
