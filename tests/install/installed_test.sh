@@ -293,8 +293,8 @@ build_reader_without_allegro() {  # SOURCE CC CXX WORK MAP MAPTOOL CMAKE_ARGS...
 
 # The build tree $1, of the source tree with the module off and the tests
 # on, holds the reader, the FMP writer, the tests' helpers without Allegro
-# and its test programs, none of them linked with Allegro; ctest runs
-# every test of both programs.
+# and the reader's test programs, none of them linked with Allegro; ctest
+# runs every test of them.
 check_reader_tests_build() {  # BUILD
   local build=$1 built expected program listed=0 registered
   built=$(built_under "$build")
