@@ -23,10 +23,6 @@ const char *meaning(int code) {
             return "malformed map";
         case FMP_ERR_OPEN:
             return lead::kCannotOpen;
-        case 4:  // the Allegro module's MAPERR_NOSCREEN
-            return "there is no screen bitmap to convert the graphics for";
-        case 6:  // the Allegro module's MAPERR_BITMAP
-            return "a block bitmap cannot be created";
         case FMP_ERR_VERSION:
             return "unsupported map";
     }
@@ -52,6 +48,10 @@ void Error::set_chunk(const unsigned char *tag, long long offset) {
 
 int Error::vfail_as(int failure, const char *lead, const char *detail, va_list args) {
     code = failure;
+    return vdescribe(lead, detail, args);
+}
+
+int Error::vdescribe(const char *lead, const char *detail, va_list args) {
     int used = std::snprintf(text, sizeof text, "%s", lead);
     auto room = [&] { return used < int(sizeof text) ? sizeof text - size_t(used) : 0; };
     if (chunk_offset >= 0)

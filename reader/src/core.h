@@ -48,7 +48,7 @@ inline Body body_of(const unsigned char *chunk) {
 // ("level.fmp: not an FMP map: the file is empty"), nor the code's name or
 // number, which the code holds.
 struct Error {
-    int code = FMP_ERR_NONE;
+    int code = FMP_ERR_NONE;  // FMP_ERR_*: the reader's codes, and no one else's
     char text[512] = "";
     char chunk_tag[layout::kTagSize + 1] = "";  // printable form of the chunk's tag
     long long chunk_offset = -1;                // of that chunk in the form; -1: none
@@ -67,6 +67,9 @@ struct Error {
     int fail_as(int code, const char *lead, const char *detail, ...)
         __attribute__((format(printf, 4, 5)));
     int vfail_as(int code, const char *lead, const char *detail, va_list args);
+    // The sentence alone, led by `lead` as fail_as has it, leaving the code:
+    // for a caller's own failures, which no FMP_ERR_ code names.  Returns -1.
+    int vdescribe(const char *lead, const char *detail, va_list args);
     // Sets the sentence alone (printf-style), leaving the code.  Returns -1.
     int explain(const char *format, ...) __attribute__((format(printf, 2, 3)));
     int vexplain(const char *format, va_list args);
@@ -191,6 +194,14 @@ int check_anims(const Anim *records, int count, const int32_t *sequence, int ent
         }
     }
     return 0;
+}
+
+// The animations that cells can name among the `records` records of an
+// animation chunk, kept terminator first from `first` (null: none): all but
+// the terminator.  Cell -k names the k-th of them from the end.
+template <class Anim>
+constexpr int animation_count(const Anim *first, long long records) {
+    return first && records > 1 ? int(records - 1) : 0;
 }
 
 // ---- Animation stepping ----
