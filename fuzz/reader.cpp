@@ -31,26 +31,28 @@ void check_cells(fmp_map *map) {
         const bool present = fmp_get_layer(map, layer) != nullptr;
         for (long long i = 0; i < cells; i += step) {
             const int x = int(i % h.width), y = int(i / h.width);
-            const int block = fmp_block_at(map, layer, x, y);
+            const int block = fmp_get_shown_block(map, layer, x, y);
             if (present ? block < 0 || block >= blocks : block != -1)
                 broken("a cell shows no block record of the map");
-            if (present && fmp_cell(map, layer, x, y) != fmp_get_layer(map, layer)[i])
-                broken("fmp_cell differs from the layer");
+            if (present && fmp_get_cell(map, layer, x, y) != fmp_get_layer(map, layer)[i])
+                broken("fmp_get_cell differs from the layer");
         }
-        if (fmp_block_at(map, layer, h.width, 0) != -1 || fmp_block_at(map, layer, 0, -1) != -1)
+        if (fmp_get_shown_block(map, layer, h.width, 0) != -1 ||
+            fmp_get_shown_block(map, layer, 0, -1) != -1)
             broken("a cell outside the map shows a block");
     }
 }
 
 void check_graphics(fmp_map *map) {
     const fmp_header &h = *fmp_get_header(map);
-    std::vector<uint8_t> rgba(fmp_graphic_bytes(map));
+    std::vector<uint8_t> rgba(fmp_get_graphic_bytes(map));
     for (int g = 0; g < h.graphic_count; ++g) {
-        if (fmp_graphic_rgba(map, g, rgba.data()) != 0) broken("a graphic of the map is refused");
+        if (fmp_get_graphic_rgba(map, g, rgba.data()) != 0)
+            broken("a graphic of the map is refused");
         for (size_t p = 3; p < rgba.size(); p += 4)
             if (rgba[p] != 0 && rgba[p] != 255) broken("a pixel is neither clear nor opaque");
     }
-    if (fmp_graphic_rgba(map, h.graphic_count, rgba.data()) != -1)
+    if (fmp_get_graphic_rgba(map, h.graphic_count, rgba.data()) != -1)
         broken("a graphic past the last is given");
 }
 
@@ -67,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check_graphics(map);
     for (int tick = 0; tick < 4; ++tick) {
         check_cells(map);
-        for (int t = 0; t <= tick * 7; ++t) fmp_tick(map);
+        for (int t = 0; t <= tick * 7; ++t) fmp_tick_anims(map);
     }
     fmp_reset_anims(map);
     check_cells(map);

@@ -192,7 +192,7 @@ static void set_scroll_range(Viewer *v) {
 static int upload_graphics(Viewer *v) {
     const int count = v->header->graphic_count;
     const int bw = v->header->block_width, bh = v->header->block_height;
-    const size_t graphic_bytes = fmp_graphic_bytes(v->map);
+    const size_t graphic_bytes = fmp_get_graphic_bytes(v->map);
     SDL_RendererInfo info;
     long long columns = 1, rows, atlas_w, atlas_h;
     uint8_t *pixels, *graphic;
@@ -224,7 +224,7 @@ static int upload_graphics(Viewer *v) {
         const size_t row_bytes = (size_t)bw * 4, top = (size_t)(g / columns * bh);
         uint8_t *to = pixels + (top * (size_t)atlas_w + (size_t)(g % columns * bw)) * 4;
         size_t i;
-        fmp_graphic_rgba(v->map, g, graphic);
+        fmp_get_graphic_rgba(v->map, g, graphic);
         for (i = 3; i < graphic_bytes; i += 4)
             if (graphic[i] == 0) v->holes[g] = 1;
         for (y = 0; y < bh; y++)
@@ -250,7 +250,7 @@ typedef enum Pass { BACKGROUNDS, FOREGROUNDS } Pass;
 /* Draws what `pass` takes of the block that cell (column, row) shows, with
  * its top-left corner at window pixel (x, y). */
 static void draw_cell(const Viewer *v, Pass pass, int column, int row, int x, int y) {
-    const int block = fmp_block_at(v->map, 0, column, row);
+    const int block = fmp_get_shown_block(v->map, 0, column, row);
     const int bw = v->header->block_width, bh = v->header->block_height;
     const fmp_block *b;
     SDL_Rect from, to = {x, y, 0, 0};
@@ -380,7 +380,7 @@ static void run_tick(Viewer *v) {
     v->scroll_x = (int)clamp(v->scroll_x + dx, v->min_x, v->max_x);
     v->scroll_y = (int)clamp(v->scroll_y + dy, v->min_y, v->max_y);
     if (v->tick_limit < 0 || v->ticks < v->tick_limit) {
-        fmp_tick(v->map);
+        fmp_tick_anims(v->map);
         v->ticks++;
     }
 }

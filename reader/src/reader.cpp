@@ -272,16 +272,16 @@ const char *fmp_get_text(const fmp_map *map) {
     return map ? map->text : "";
 }
 
-int fmp_cell(const fmp_map *map, int layer, int x, int y) {
+int fmp_get_cell(const fmp_map *map, int layer, int x, int y) {
     if (!map || block_of(*map, layer, x, y) < 0) return 0;
     return map->layers[size_t(layer)][size_t(y) * size_t(map->header.width) + size_t(x)];
 }
 
-int fmp_block_at(const fmp_map *map, int layer, int x, int y) {
+int fmp_get_shown_block(const fmp_map *map, int layer, int x, int y) {
     return map ? block_of(*map, layer, x, y) : -1;
 }
 
-void fmp_tick(fmp_map *map) {
+void fmp_tick_anims(fmp_map *map) {
     if (!map) return;
     fmp::core::update_anims(map->anims.data(), map->anims.data() + map->anims.size());
 }

@@ -66,11 +66,11 @@ size_t graphic_pixels(const fmp_map &map) {
 
 extern "C" {
 
-size_t fmp_graphic_bytes(const fmp_map *map) {
+size_t fmp_get_graphic_bytes(const fmp_map *map) {
     return map ? graphic_pixels(*map) * 4 : 0;
 }
 
-int fmp_graphic_rgba(const fmp_map *map, int graphic, uint8_t *rgba) {
+int fmp_get_graphic_rgba(const fmp_map *map, int graphic, uint8_t *rgba) {
     if (!map || graphic < 0 || graphic >= map->header.graphics || !rgba) return -1;
     const size_t pixels = graphic_pixels(*map);
     const size_t bytes = size_t(fmp::core::file_bytes_per_pixel(map->header.depth));
