@@ -101,7 +101,8 @@ inline const unsigned char *decoded_graphics() {
 // ---- Errors ----
 
 // Sets maperror to `code` (MAPERR_*) and the sentence of MapErrorText to
-// the code's meaning, the chunk being decoded (if any) and `detail` (printf-style, may
+// the code's meaning (the reader's, or the module's own for its own
+// codes), the chunk being decoded (if any) and `detail` (printf-style, may
 // be null).  Returns -1 so that callers can `return fail(...)`.
 int fail(int code, const char *detail, ...) __attribute__((format(printf, 2, 3)));
 // As fail, after releasing the map (release_map).
