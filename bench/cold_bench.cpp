@@ -65,10 +65,10 @@ void reader(const char *path) {
     fmp_error error;
     fmp_map *map = fmp_open_file(path, &error);
     if (!map) die(error.text);
-    std::vector<uint8_t> rgba(fmp_graphic_bytes(map));
+    std::vector<uint8_t> rgba(fmp_get_graphic_bytes(map));
     unsigned sum = 0;
     for (int g = 0; g < fmp_get_header(map)->graphic_count; ++g) {
-        fmp_graphic_rgba(map, g, rgba.data());
+        fmp_get_graphic_rgba(map, g, rgba.data());
         sum += rgba[g % rgba.size()];
     }
     volatile unsigned sink = sum;

@@ -69,9 +69,9 @@ void open_with_rgba(const MapFile &file, std::vector<uint8_t> &rgba) {
         std::fprintf(stderr, "cannot open %s: %s\n", file.path(), error.text);
         std::exit(1);
     }
-    rgba.resize(fmp_graphic_bytes(map));
+    rgba.resize(fmp_get_graphic_bytes(map));
     for (int g = 0; g < fmp_get_header(map)->graphic_count; ++g) {
-        fmp_graphic_rgba(map, g, rgba.data());
+        fmp_get_graphic_rgba(map, g, rgba.data());
         benchmark::DoNotOptimize(rgba.data());
         benchmark::ClobberMemory();
     }

@@ -32,26 +32,28 @@ void check_cells(fmp_map *map) {
         const bool present = fmp_get_layer(map, layer) != nullptr;
         for (long long i = 0; i < cells; i += step) {
             const int x = int(i % h.width), y = int(i / h.width);
-            const int block = fmp_block_at(map, layer, x, y);
+            const int block = fmp_get_shown_block(map, layer, x, y);
             if (present ? block < 0 || block >= blocks : block != -1)
                 broken("a cell shows no block record of the map");
-            if (present && fmp_cell(map, layer, x, y) != fmp_get_layer(map, layer)[i])
-                broken("fmp_cell differs from the layer");
+            if (present && fmp_get_cell(map, layer, x, y) != fmp_get_layer(map, layer)[i])
+                broken("fmp_get_cell differs from the layer");
         }
-        if (fmp_block_at(map, layer, h.width, 0) != -1 || fmp_block_at(map, layer, 0, -1) != -1)
+        if (fmp_get_shown_block(map, layer, h.width, 0) != -1 ||
+            fmp_get_shown_block(map, layer, 0, -1) != -1)
             broken("a cell outside the map shows a block");
     }
 }
 
 void check_graphics(fmp_map *map) {
     const fmp_header &h = *fmp_get_header(map);
-    std::vector<uint8_t> rgba(fmp_graphic_bytes(map));
+    std::vector<uint8_t> rgba(fmp_get_graphic_bytes(map));
     for (int g = 0; g < h.graphic_count; ++g) {
-        if (fmp_graphic_rgba(map, g, rgba.data()) != 0) broken("a graphic of the map is refused");
+        if (fmp_get_graphic_rgba(map, g, rgba.data()) != 0)
+            broken("a graphic of the map is refused");
         for (size_t p = 3; p < rgba.size(); p += 4)
             if (rgba[p] != 0 && rgba[p] != 255) broken("a pixel is neither clear nor opaque");
     }
-    if (fmp_graphic_rgba(map, h.graphic_count, rgba.data()) != -1)
+    if (fmp_get_graphic_rgba(map, h.graphic_count, rgba.data()) != -1)
         broken("a graphic past the last is given");
 }
 
@@ -89,7 +91,7 @@ void check_geometry(fmp_map *map) {
             broken("a window shows a cell outside the map");
 }
 
-// The atlas holds every graphic where its rectangle says, as fmp_graphic_rgba
+// The atlas holds every graphic where its rectangle says, as fmp_get_graphic_rgba
 // gives it; pictures too big for a fuzzing run are only laid out.
 void check_atlas(fmp_map *map) {
     const fmp_header &h = *fmp_get_header(map);
@@ -97,14 +99,14 @@ void check_atlas(fmp_map *map) {
     if (fmp_get_atlas_layout(map, 0, &layout) != 0) return;
     if (layout.columns * layout.rows < h.graphic_count) broken("the atlas has too few places");
     if (layout.bytes > (size_t(1) << 24)) return;
-    std::vector<uint8_t> picture(layout.bytes), graphic(fmp_graphic_bytes(map));
-    if (fmp_atlas_rgba(map, &layout, picture.data()) != 0) broken("the atlas is refused");
+    std::vector<uint8_t> picture(layout.bytes), graphic(fmp_get_graphic_bytes(map));
+    if (fmp_get_atlas_rgba(map, &layout, picture.data()) != 0) broken("the atlas is refused");
     for (int g = 0; g < h.graphic_count; ++g) {
         fmp_rect r{};
         if (fmp_get_atlas_rect(map, &layout, g, &r) != 0 || r.x < 0 || r.y < 0 ||
             r.x + r.w > layout.width || r.y + r.h > layout.height)
             broken("a graphic lies outside the atlas");
-        fmp_graphic_rgba(map, g, graphic.data());
+        fmp_get_graphic_rgba(map, g, graphic.data());
         for (int y = 0; y < r.h; ++y)
             if (std::memcmp(&picture[(size_t(r.y + y) * size_t(layout.width) + size_t(r.x)) * 4],
                             &graphic[size_t(y) * size_t(r.w) * 4], size_t(r.w) * 4) != 0)
@@ -127,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check_atlas(map);
     for (int tick = 0; tick < 4; ++tick) {
         check_cells(map);
-        for (int t = 0; t <= tick * 7; ++t) fmp_tick(map);
+        for (int t = 0; t <= tick * 7; ++t) fmp_tick_anims(map);
     }
     fmp_reset_anims(map);
     check_cells(map);

@@ -197,7 +197,7 @@ static int upload_graphics(Viewer *v) {
         status = 1;
     }
     if (status == 0) {
-        fmp_atlas_rgba(v->map, &v->layout, pixels);
+        fmp_get_atlas_rgba(v->map, &v->layout, pixels);
         find_holes(v, pixels);
         v->atlas = SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                      v->layout.width, v->layout.height);
@@ -216,7 +216,7 @@ typedef enum Pass { BACKGROUNDS, FOREGROUNDS } Pass;
 /* Draws what `pass` takes of the block that cell (column, row) shows, with
  * its top-left corner at window pixel (x, y). */
 static void draw_cell(const Viewer *v, Pass pass, int column, int row, int x, int y) {
-    const int block = fmp_block_at(v->map, 0, column, row);
+    const int block = fmp_get_shown_block(v->map, 0, column, row);
     const fmp_block *b;
     SDL_Rect from, to = {x, y, 0, 0};
     fmp_rect place;
@@ -325,7 +325,7 @@ static void run_tick(Viewer *v) {
     v->scroll_x = (int)clamp(v->scroll_x + dx, v->min_x, v->max_x);
     v->scroll_y = (int)clamp(v->scroll_y + dy, v->min_y, v->max_y);
     if (v->tick_limit < 0 || v->ticks < v->tick_limit) {
-        fmp_tick(v->map);
+        fmp_tick_anims(v->map);
         v->ticks++;
     }
 }

@@ -21,7 +21,7 @@ int check_layer(int layer) {
 }  // namespace
 
 int tilemap::animation_count() {
-    return mapanimstrpt && state.extents.anims > 0 ? state.extents.anims - 1 : 0;
+    return fmp::core::animation_count(mapanimstrpt, state.extents.anims);
 }
 
 size_t tilemap::find_bad_cell(const short *cells, size_t count) {

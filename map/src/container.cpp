@@ -164,13 +164,12 @@ class PlainFile {
     PlainFile(const PlainFile &) = delete;
     PlainFile &operator=(const PlainFile &) = delete;
     Outcome outcome() const { return outcome_; }
-    const unsigned char *bytes() const { return state.file.data; }
+    const unsigned char *bytes() const { return state.file.data(); }
     long long size() const { return size_; }
 
   private:
     Outcome read_file() {
-        const long long file_size = fmp::file::regular_size(fd_);
-        if (file_size < 0) return kNotPlain;
+        if (fmp::file::regular_size(fd_) < 0) return kNotPlain;
         unsigned char head[kFormHeader];
         const long long got = fmp::file::read_all(fd_, head, sizeof head);
         // Allegro's packed files begin with its magic numbers: Allegro reads
@@ -189,32 +188,12 @@ class PlainFile {
             no_map_in("the file", got);
             return kFailed;
         }
-        const auto size = size_t(std::max(file_size, kFormHeader));
-        if (!reserve(size)) {
-            fail(MAPERR_OUTOFMEM, "the file's %zu bytes", size);
-            return kFailed;
-        }
-        std::memcpy(state.file.data, head, sizeof head);
-        // A file shortened meanwhile ends the reads early; one that grew is
-        // read as far as it reached when the load began.
-        const long long rest =
-            fmp::file::read_all(fd_, state.file.data + kFormHeader, size - kFormHeader);
-        if (rest < 0) {
-            fmp::file::cannot_read(errno, state.errors);
+        size_ = fmp::file::read_whole(fd_, head, state.file, state.errors);
+        if (size_ < 0) {
             failed();
             return kFailed;
         }
-        size_ = kFormHeader + rest;
         return kRead;
-    }
-    // Grows the file buffer to at least `size` bytes; what it held is not kept.
-    static bool reserve(size_t size) {
-        if (state.file.capacity >= size) return true;
-        std::free(state.file.data);
-        state.file.data = static_cast<unsigned char *>(std::malloc(size));
-        state.file.capacity = state.file.data ? size : 0;
-        if (state.file.data) fmp::file::advise_huge_pages(state.file.data, size);
-        return state.file.data != nullptr;
     }
 
     int fd_ = -1;
@@ -269,7 +248,7 @@ int decode_image(const unsigned char *data, int mode) {
     release_map();
     clear_error();
     if (!data) {
-        state.errors.fail_as(MAPERR_READ, fmp::core::lead::kNotAMap, "no data (a null pointer)");
+        state.errors.fail_as(FMP_ERR_READ, fmp::core::lead::kNotAMap, "no data (a null pointer)");
         return failed();
     }
     if (!begins_a_map(data)) return no_map_in("the data", kFormHeader);

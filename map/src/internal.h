@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core.h"
+#include "file.h"
 #include "tilemap.h"
 
 namespace tilemap {
@@ -37,13 +38,6 @@ struct Extents {
     bool loaded = false;
 };
 
-// The bytes of the last plain map file read, kept from one load to the next
-// so that a load of the same size finds its memory ready (see MapLoad).
-struct FileBuffer {
-    unsigned char *data = nullptr;
-    size_t capacity = 0;
-};
-
 // Everything the module keeps beside the public globals of tilemap.h, in
 // the one instance `state`.  Its invariants:
 //  - `extents` describes the buffers behind the public map globals and is
@@ -61,12 +55,16 @@ struct FileBuffer {
 //  - `file` outlives loads: only MapFreeMem releases it, and no pointer into
 //    it survives the load that read it.
 //  - `errors.text` (what MapErrorText shows) is always a terminated string;
-//    every load empties it.  `errors.code` is maperror after every failure
-//    of a load step.
+//    every load empties it.  `errors.code` holds the reader's codes only:
+//    after a failure that fmp::core reported, maperror is the module's code
+//    for it (maperror_of); the module's own failures (no screen, no bitmap)
+//    set maperror and the text and leave `errors.code` alone.
 struct State {
     Extents extents;
     bool lending = false;
-    FileBuffer file;
+    // The bytes of the last plain map file read, kept from one load to the
+    // next so that a load of the same size finds its memory ready.
+    fmp::file::Buffer file;
     fmp::core::Error errors;
 };
 extern State state;
@@ -102,8 +100,9 @@ inline const unsigned char *decoded_graphics() {
 
 // ---- Errors ----
 
-// Sets maperror to `code` and the sentence of MapErrorText to the code's
-// meaning, the chunk being decoded (if any) and `detail` (printf-style, may
+// Sets maperror to `code` (MAPERR_*) and the sentence of MapErrorText to
+// the code's meaning (the reader's, or the module's own for its own
+// codes), the chunk being decoded (if any) and `detail` (printf-style, may
 // be null).  Returns -1 so that callers can `return fail(...)`.
 int fail(int code, const char *detail, ...) __attribute__((format(printf, 2, 3)));
 // As fail, after releasing the map (release_map).
@@ -120,6 +119,9 @@ void clear_error();
 // After a decoder of fmp::core failed into state.errors: maperror as it
 // says.  Returns -1.
 int failed();
+// The module's MAPERR_ code for one of the reader's FMP_ERR_ codes (the one
+// place where the two meet).
+int maperror_of(int reader_code);
 
 // The header the decoders read the other chunks by: the map's globals.
 fmp::core::Header current_header();

@@ -34,13 +34,47 @@ State state;
 
 namespace {
 
+// The module's codes beside the reader's: the failures both know share a
+// meaning (and the reader's sentences); the module's own, which the reader
+// cannot meet, have their leads here.
+struct Code {
+    int maperror;
+    int reader;        // FMP_ERR_*, or -1 for the module's own failures
+    const char *lead;  // the module's own failures' first words
+};
+constexpr Code kCodes[] = {
+    {MAPERR_NONE, FMP_ERR_NONE, nullptr},
+    {MAPERR_OUTOFMEM, FMP_ERR_OUTOFMEM, nullptr},
+    {MAPERR_READ, FMP_ERR_READ, nullptr},
+    {MAPERR_OPEN, FMP_ERR_OPEN, nullptr},
+    {MAPERR_VERSION, FMP_ERR_VERSION, nullptr},
+    {MAPERR_NOSCREEN, -1, "there is no screen bitmap to convert the graphics for"},
+    {MAPERR_BITMAP, -1, "a block bitmap cannot be created"},
+};
+
+const Code *code_of_module(int maperror_code) {
+    for (const Code &c : kCodes)
+        if (c.maperror == maperror_code) return &c;
+    return nullptr;
+}
+
 int fail_with(int code, const char *detail, va_list args) {
-    state.errors.vfail(code, detail, args);
+    const Code *c = code_of_module(code);
+    if (c && c->lead)
+        state.errors.vdescribe(c->lead, detail, args);
+    else
+        state.errors.vfail(c ? c->reader : FMP_ERR_READ, detail, args);
     maperror = code;
     return -1;
 }
 
 }  // namespace
+
+int maperror_of(int reader_code) {
+    for (const Code &c : kCodes)
+        if (c.reader == reader_code) return c.maperror;
+    return MAPERR_READ;
+}
 
 int fail(int code, const char *detail, ...) {
     va_list args;
@@ -60,7 +94,7 @@ int release_and_fail(int code, const char *detail, ...) {
 }
 
 int failed() {
-    maperror = state.errors.code;
+    maperror = maperror_of(state.errors.code);
     return -1;
 }
 
@@ -136,8 +170,7 @@ void tilemap::release_map() {
 
 void MapFreeMem(void) {
     release_map();
-    release(state.file.data);
-    state.file.capacity = 0;
+    state.file.release();
 }
 
 int MapGetchksz(const unsigned char *p) {

@@ -10,17 +10,26 @@
  *     fmp_map *map = fmp_open_file("level.fmp", &error);
  *     if (!map) { fprintf(stderr, "level.fmp: %s\n", error.text); return 1; }
  *     const fmp_header *h = fmp_get_header(map);
- *     uint8_t *rgba = malloc(fmp_graphic_bytes(map));
- *     for (int g = 0; g < h->graphic_count; ++g) {
- *         fmp_graphic_rgba(map, g, rgba);      // h->block_width x h->block_height
+ *     // Only a map with graphics holds their pixels: the blocks of one
+ *     // without may still be 32767 x 32767 pixels, 4 GiB of RGBA.
+ *     uint8_t *rgba = h->graphic_count > 0 ? malloc(fmp_get_graphic_bytes(map)) : NULL;
+ *     for (int g = 0; rgba && g < h->graphic_count; ++g) {
+ *         fmp_get_graphic_rgba(map, g, rgba);  // h->block_width x h->block_height
  *         ... upload rgba as graphic g ...
  *     }
+ *     free(rgba);
  *     // every frame: what cell (x, y) of layer 0 shows now
- *     int block = fmp_block_at(map, 0, x, y);  // -1 outside the map
- *     const fmp_block *b = &fmp_get_blocks(map, NULL)[block];
- *     ... draw graphic b->bg, then b->fg if not 0 ...
- *     fmp_tick(map);                          // 60 times a second
+ *     int block = fmp_get_shown_block(map, 0, x, y);  // -1 outside the map
+ *     if (block >= 0) {
+ *         const fmp_block *b = &fmp_get_blocks(map, NULL)[block];
+ *         ... draw graphic b->bg, then b->fg if not 0 ...
+ *     }
+ *     fmp_tick_anims(map);  // 60 times a second
  *     fmp_close(map);
+ *
+ * The calls' names: actions are verbs (fmp_open_file, fmp_close,
+ * fmp_tick_anims, ...), and every question to a map is fmp_get_ something.
+ * The names of earlier releases still work (see "Former names" at the end).
  *
  * The reader checks what the Allegro module checks, so both open and refuse
  * the same maps, with the same reasons; in addition an 8-bit map with
@@ -31,8 +40,7 @@
  * Several maps may be open at once.  The library keeps no state outside its
  * handles: different handles may be used from different threads at the same
  * time; one handle from one thread at a time (or from several that only read
- * it, calling nothing but the fmp_get_ and fmp_graphic_ calls, fmp_cell and
- * fmp_block_at).
+ * it, calling nothing but the fmp_get_ calls).
  */
 #ifndef FMP_H
 #define FMP_H
@@ -54,8 +62,10 @@ extern "C" {
 
 #define FMP_LAYERS 8 /* layers: 0 is "BODY", 1 to 7 are "LYR1" to "LYR7" */
 
-/* Why an open failed: the same numbers and texts as the Allegro module's
- * maperror and MapErrorText for the same map.  The text is one sentence for
+/* Why an open failed: the reader's own codes, FMP_ERR_*, and a sentence.
+ * (The Allegro module decodes with this library: for the same map its
+ * maperror holds the same number and MapErrorText the same sentence.)
+ * The text is one sentence for
  * the user: what failed, then where and why, as in
  *     not an FMP map: the file is empty
  *     not an FMP map: the file does not begin with "FORM", a length and "FMAP"
@@ -154,12 +164,14 @@ int fmp_version(void);
 
 /* Opens the FMP map in file `path` (read whole; a file changed meanwhile
  * gives the map as read or a failure).  Returns the handle, or NULL with
- * the reason in *error (which may be NULL). */
+ * the reason in *error (which may be NULL); a NULL path fails with
+ * FMP_ERR_OPEN. */
 fmp_map *fmp_open_file(const char *path, fmp_error *error);
 
 /* Opens an FMP map from `size` bytes at `data`, which the handle copies:
  * the caller may free them at once.  Bytes past the form's length are
- * ignored.  Returns the handle, or NULL with the reason in *error. */
+ * ignored.  Returns the handle, or NULL with the reason in *error (which
+ * may be NULL); NULL data fails with FMP_ERR_READ. */
 fmp_map *fmp_open_memory(const void *data, size_t size, fmp_error *error);
 
 /* Frees the map and everything read from it.  NULL is ignored. */
@@ -169,8 +181,11 @@ void fmp_close(fmp_map *map);
 
 /* Every call from here on takes a NULL map as a map that holds nothing:
  * NULL records (with a count of 0), no layer, the text "", cell 0, block
- * -1, 0 bytes of graphics, -1 from fmp_graphic_rgba; fmp_tick and
- * fmp_reset_anims do nothing. */
+ * -1, 0 bytes of graphics, -1 from fmp_get_graphic_rgba; fmp_tick_anims and
+ * fmp_reset_anims do nothing.  Other arguments out of range are answered
+ * the same way, never by a crash: a layer outside 0 to FMP_LAYERS - 1 is a
+ * missing layer, a graphic the map lacks or a NULL `rgba` gives -1 and
+ * writes nothing, and a NULL `count` is left alone. */
 
 /* The header; NULL for a NULL map. */
 const fmp_header *fmp_get_header(const fmp_map *map);
@@ -199,17 +214,17 @@ const char *fmp_get_text(const fmp_map *map);
 
 /* The cell at column x, row y of `layer`, or 0 outside the layer or the
  * map, or on a missing layer. */
-int fmp_cell(const fmp_map *map, int layer, int x, int y);
+int fmp_get_cell(const fmp_map *map, int layer, int x, int y);
 
 /* The block record that cell (x, y) of `layer` shows now: the cell's block,
  * or its animation's current block.  -1 outside the layer or the map, or
  * on a missing layer. */
-int fmp_block_at(const fmp_map *map, int layer, int x, int y);
+int fmp_get_shown_block(const fmp_map *map, int layer, int x, int y);
 
 /* ---- Animation ------------------------------------------------------------ */
 
 /* Moves every animation on by one tick (maps are made for 60 a second). */
-void fmp_tick(fmp_map *map);
+void fmp_tick_anims(fmp_map *map);
 
 /* Puts every animation back where it starts, as the map was opened. */
 void fmp_reset_anims(fmp_map *map);
@@ -217,17 +232,17 @@ void fmp_reset_anims(fmp_map *map);
 /* ---- Graphics ---------------------------------------------------------- */
 
 /* Bytes of one graphic as RGBA: block_width x block_height x 4. */
-size_t fmp_graphic_bytes(const fmp_map *map);
+size_t fmp_get_graphic_bytes(const fmp_map *map);
 
 /* Writes graphic `graphic` (0 to graphic_count - 1) to `rgba` as
- * fmp_graphic_bytes(map) bytes: rows from the top, each pixel red, green,
- * blue, alpha.  Alpha is 255, or 0 (with red, green and blue 0) for the
+ * fmp_get_graphic_bytes(map) bytes: rows from the top, each pixel red,
+ * green, blue, alpha.  Alpha is 255, or 0 (with red, green and blue 0) for the
  * map's transparent pixels: palette index 0 of an 8-bit map, and any pixel
  * of the colour 255, 0, 255 (also from the palette), as the Allegro module
  * draws them on a true-colour screen.  15- and 16-bit components are
  * widened by repeating their top bits (31 gives 255).  Returns 0, or -1
  * for a graphic the map lacks (nothing is written). */
-int fmp_graphic_rgba(const fmp_map *map, int graphic, uint8_t *rgba);
+int fmp_get_graphic_rgba(const fmp_map *map, int graphic, uint8_t *rgba);
 
 /* ---- Where cells lie ----------------------------------------------------- */
 
@@ -266,7 +281,7 @@ int fmp_get_map_rect(const fmp_map *map, fmp_rect *rect);
  * other).  A plain map divides by the pitch.  A staggered map with a click
  * mask (a graphic of the header's click_mask, 1 or above) finds the band's
  * even-row cell by the pitch from the pixel plus the stagger, then uses the
- * mask: where the mask is clear (alpha 0 by fmp_graphic_rgba), the pixel
+ * mask: where the mask is clear (alpha 0 by fmp_get_graphic_rgba), the pixel
  * belongs to the odd row above or below, by the quarter of the block it
  * lies in, and the pitch left out by the block belongs to the odd rows too.
  * A staggered map without one takes the block drawn on top there.  The
@@ -322,10 +337,23 @@ int fmp_get_atlas_rect(const fmp_map *map, const fmp_atlas_layout *layout, int g
 
 /* Writes the picture of `layout` (from fmp_get_atlas_layout for this map)
  * to `rgba`, layout->bytes of them: rows from the top, each pixel red,
- * green, blue, alpha, every graphic as fmp_graphic_rgba writes it, and the
+ * green, blue, alpha, every graphic as fmp_get_graphic_rgba writes it, and the
  * pixels of the last row's empty places 0 (clear).  -1 for a layout this
  * map would not give. */
-int fmp_atlas_rgba(const fmp_map *map, const fmp_atlas_layout *layout, uint8_t *rgba);
+int fmp_get_atlas_rgba(const fmp_map *map, const fmp_atlas_layout *layout, uint8_t *rgba);
+
+/* ---- Former names ----------------------------------------------------- */
+
+/* The names of earlier releases, deprecated: they name the calls above, so
+ * that programs written for them still build.  FMP_NO_FORMER_NAMES, defined
+ * before this header, leaves them out. */
+#ifndef FMP_NO_FORMER_NAMES
+#define fmp_cell fmp_get_cell
+#define fmp_block_at fmp_get_shown_block
+#define fmp_tick fmp_tick_anims
+#define fmp_graphic_bytes fmp_get_graphic_bytes
+#define fmp_graphic_rgba fmp_get_graphic_rgba
+#endif
 
 #ifdef __GNUC__
 #pragma GCC visibility pop

@@ -23,10 +23,6 @@ const char *meaning(int code) {
             return "malformed map";
         case FMP_ERR_OPEN:
             return lead::kCannotOpen;
-        case 4:  // the Allegro module's MAPERR_NOSCREEN
-            return "there is no screen bitmap to convert the graphics for";
-        case 6:  // the Allegro module's MAPERR_BITMAP
-            return "a block bitmap cannot be created";
         case FMP_ERR_VERSION:
             return "unsupported map";
     }
@@ -43,20 +39,34 @@ void Error::clear() {
 
 void Error::set_chunk(const unsigned char *tag, long long offset) {
     chunk_offset = tag ? offset : -1;
+    static constexpr unsigned char kNoTag[kTagSize] = {' ', ' ', ' ', ' '};
+    printable_tag(tag ? tag : kNoTag, chunk_tag);
+}
+
+void printable_tag(const unsigned char *tag, char (&out)[layout::kTagSize + 1]) {
     for (int i = 0; i < kTagSize; ++i) {
-        const unsigned char c = tag ? tag[i] : ' ';
-        chunk_tag[i] = (c >= 0x20 && c < 0x7F && c != '"') ? char(c) : '?';
+        const unsigned char c = tag[i];
+        out[i] = (c >= 0x20 && c < 0x7F && c != '"') ? char(c) : '?';
     }
-    chunk_tag[kTagSize] = '\0';
+    out[kTagSize] = '\0';
+}
+
+int chunk_place(char *out, size_t size, const char *tag, long long offset) {
+    return std::snprintf(out, size, "chunk \"%s\" at byte %lld", tag, offset);
 }
 
 int Error::vfail_as(int failure, const char *lead, const char *detail, va_list args) {
     code = failure;
+    return vdescribe(lead, detail, args);
+}
+
+int Error::vdescribe(const char *lead, const char *detail, va_list args) {
     int used = std::snprintf(text, sizeof text, "%s", lead);
     auto room = [&] { return used < int(sizeof text) ? sizeof text - size_t(used) : 0; };
-    if (chunk_offset >= 0)
-        used += std::snprintf(text + used, room(), " in chunk \"%s\" at byte %lld", chunk_tag,
-                              chunk_offset);
+    if (chunk_offset >= 0) {
+        used += std::snprintf(text + used, room(), " in ");
+        used += chunk_place(text + used, room(), chunk_tag, chunk_offset);
+    }
     if (detail && room() > 2) {
         used += std::snprintf(text + used, room(), ": ");
         std::vsnprintf(text + used, room(), detail, args);
@@ -112,19 +122,14 @@ int body_cut_short(long long announced, long long present, Error &error) {
 
 // ---- Header, palette, block records, animations and text ----
 
-int read_header(Body c, Header &out, Error &error) {
-    if (c.size < mphd::kMinSize || (c.size > mphd::kGapsBegin && c.size < mphd::kGapsEnd) ||
-        c.size == mphd::kGapsEnd + 1)
-        return error.fail(FMP_ERR_READ, "a header of %u bytes ends inside a field", c.size);
+void decode_header(Body c, Header &out, HeaderBody *body) {
     const unsigned char *h = c.data;
-    if (h[mphd::kVersion] > 1)
-        return error.fail(FMP_ERR_VERSION, "version %d, only 0 and 1 are known", h[mphd::kVersion]);
-    if (h[mphd::kMapType] > 3)
-        return error.fail(FMP_ERR_VERSION, "map type %d, only 0 to 3 are known", h[mphd::kMapType]);
-    // The fields are read in the byte order this header names; those past
-    // the body's end read as 0.
+    // The fields are read in the byte order this header names: the gaps and
+    // staggers only as a whole group, the click mask when it is there.
     const bool lsb = h[mphd::kByteOrder] == 1;
-    auto field = [&](uint32_t at) { return at + 2 > c.size ? 0 : read16(h + at, lsb); };
+    const bool gaps = c.size >= uint32_t(mphd::kGapsEnd);
+    const bool click_mask = c.size >= uint32_t(mphd::kClickMaskEnd);
+    auto field = [&](uint32_t at) { return read16(h + at, lsb); };
     Header r;
     r.lsb = lsb;
     r.type = h[mphd::kMapType];
@@ -136,12 +141,25 @@ int read_header(Body c, Header &out, Error &error) {
     r.record_size = field(mphd::kRecordSize);
     r.blocks = field(mphd::kBlockCount);
     r.graphics = field(mphd::kGraphicCount);
-    r.gap_x = field(mphd::kGapX);
-    r.gap_y = field(mphd::kGapY);
-    r.stagger_x = field(mphd::kStaggerX);
-    r.stagger_y = field(mphd::kStaggerY);
-    r.click_mask = field(mphd::kClickMask);
-    if (c.size <= mphd::kGapsBegin) r.gap_x = r.block_width, r.gap_y = r.block_height;
+    r.gap_x = gaps ? field(mphd::kGapX) : r.block_width;
+    r.gap_y = gaps ? field(mphd::kGapY) : r.block_height;
+    r.stagger_x = gaps ? field(mphd::kStaggerX) : 0;
+    r.stagger_y = gaps ? field(mphd::kStaggerY) : 0;
+    r.click_mask = click_mask ? field(mphd::kClickMask) : 0;
+    out = r;
+    if (body) *body = {h[mphd::kVersion], h[mphd::kByteOrder], gaps, click_mask};
+}
+
+int read_header(Body c, Header &out, Error &error) {
+    if (c.size < mphd::kMinSize || header_ends_inside_field(c.size))
+        return error.fail(FMP_ERR_READ, "a header of %u bytes ends inside a field", c.size);
+    const unsigned char *h = c.data;
+    if (h[mphd::kVersion] > 1)
+        return error.fail(FMP_ERR_VERSION, "version %d, only 0 and 1 are known", h[mphd::kVersion]);
+    if (h[mphd::kMapType] > 3)
+        return error.fail(FMP_ERR_VERSION, "map type %d, only 0 to 3 are known", h[mphd::kMapType]);
+    Header r;
+    decode_header(c, r);
     if (r.width < 0 || r.height < 0)
         return error.fail(FMP_ERR_READ, "a map of %d x %d blocks", r.width, r.height);
     if (r.block_width <= 0 || r.block_height <= 0)
@@ -422,14 +440,19 @@ bool read_by_header(const unsigned char *chunk) {
     return false;
 }
 
-int ends_before_header(long long got, long long offset, Error &error) {
+int ended_before_header(char *out, size_t size, long long got, long long offset) {
     if (got <= 0)
-        return error.fail_as(FMP_ERR_READ, lead::kCutShort,
+        return std::snprintf(out, size,
                              "the file ends at byte %lld, where the form length announces "
                              "another chunk",
                              offset);
-    return error.fail_as(FMP_ERR_READ, lead::kCutShort,
-                         "the file ends inside the chunk header at byte %lld", offset);
+    return std::snprintf(out, size, "the file ends inside the chunk header at byte %lld", offset);
+}
+
+int ends_before_header(long long got, long long offset, Error &error) {
+    char detail[sizeof error.text];
+    ended_before_header(detail, sizeof detail, got, offset);
+    return error.fail_as(FMP_ERR_READ, lead::kCutShort, "%s", detail);
 }
 
 const unsigned char *MemoryChunks::next(long long offset) {

@@ -48,7 +48,7 @@ inline Body body_of(const unsigned char *chunk) {
 // ("level.fmp: not an FMP map: the file is empty"), nor the code's name or
 // number, which the code holds.
 struct Error {
-    int code = FMP_ERR_NONE;
+    int code = FMP_ERR_NONE;  // FMP_ERR_*: the reader's codes, and no one else's
     char text[512] = "";
     char chunk_tag[layout::kTagSize + 1] = "";  // printable form of the chunk's tag
     long long chunk_offset = -1;                // of that chunk in the form; -1: none
@@ -67,10 +67,20 @@ struct Error {
     int fail_as(int code, const char *lead, const char *detail, ...)
         __attribute__((format(printf, 4, 5)));
     int vfail_as(int code, const char *lead, const char *detail, va_list args);
+    // The sentence alone, led by `lead` as fail_as has it, leaving the code:
+    // for a caller's own failures, which no FMP_ERR_ code names.  Returns -1.
+    int vdescribe(const char *lead, const char *detail, va_list args);
     // Sets the sentence alone (printf-style), leaving the code.  Returns -1.
     int explain(const char *format, ...) __attribute__((format(printf, 2, 3)));
     int vexplain(const char *format, va_list args);
 };
+
+// The printable form of a four-byte tag: '?' for a byte that is no
+// printable ASCII or is a double quote.
+void printable_tag(const unsigned char *tag, char (&out)[layout::kTagSize + 1]);
+// The chunk that a sentence names, `tag` in printable form: 'chunk "BKDT"
+// at byte 56', written to `out` (`size` bytes) as snprintf writes.
+int chunk_place(char *out, size_t size, const char *tag, long long offset);
 
 // The leads of the failures that share a code with others but not its
 // meaning; maptool's own file failures use them too.
@@ -98,7 +108,28 @@ struct Header {
     int record_size = 0, blocks = 0, graphics = 0;
     int gap_x = 0, gap_y = 0, stagger_x = 0, stagger_y = 0, click_mask = 0;
 };
+// Reads and checks a header body.
 int read_header(Body c, Header &out, Error &error);
+
+// What a header body holds beside the fields Header keeps, as it stands.
+struct HeaderBody {
+    int version = 0;
+    int byte_order = 0;       // 1: little-endian
+    bool gaps = false;        // the gaps and staggers are in the body
+    bool click_mask = false;  // the click mask is in the body
+};
+// A header body's fields, unchecked, for read_header and for looking into
+// a broken map: the body holds at least mphd::kMinSize bytes.  Without the
+// gaps and staggers (all four) the gaps are the block size and the
+// staggers 0; without the click mask it is 0.
+void decode_header(Body c, Header &out, HeaderBody *body = nullptr);
+// Whether a header body of `size` bytes (at least mphd::kMinSize) ends
+// inside a field.
+constexpr bool header_ends_inside_field(uint32_t size) {
+    namespace mphd = layout::mphd;
+    return (size > uint32_t(mphd::kGapsBegin) && size < uint32_t(mphd::kGapsEnd)) ||
+           size == uint32_t(mphd::kGapsEnd + 1);
+}
 
 // A palette body long enough for 256 colours.
 int check_palette(Body c, Error &error);
@@ -191,6 +222,14 @@ int check_anims(const Anim *records, int count, const int32_t *sequence, int ent
         }
     }
     return 0;
+}
+
+// The animations that cells can name among the `records` records of an
+// animation chunk, kept terminator first from `first` (null: none): all but
+// the terminator.  Cell -k names the k-th of them from the end.
+template <class Anim>
+constexpr int animation_count(const Anim *first, long long records) {
+    return first && records > 1 ? int(records - 1) : 0;
 }
 
 // ---- Animation stepping ----
@@ -294,6 +333,9 @@ inline bool tag_is(const unsigned char *chunk, const char *tag) {
 // A file that ends `got` bytes into the chunk header at `offset`: cut there,
 // or cut exactly at the end of the chunk before.
 int ends_before_header(long long got, long long offset, Error &error);
+// What ends_before_header says after its lead, written to `out` (`size`
+// bytes) as snprintf writes.
+int ended_before_header(char *out, size_t size, long long got, long long offset);
 
 // Where the chunks of an image in memory may reach: the end of the form
 // (a caller's buffer, whose size only the form length tells), or the end of

@@ -1,8 +1,11 @@
 // Whole-file reads with the C library's descriptors, on POSIX and Windows.
 #include "file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,6 +69,66 @@ void advise_huge_pages(void *data, size_t size) {
 #else
     (void)data, (void)size;
 #endif
+}
+
+Buffer::Buffer(Buffer &&other) noexcept : data_(other.data_), capacity_(other.capacity_) {
+    other.data_ = nullptr;
+    other.capacity_ = 0;
+}
+
+Buffer &Buffer::operator=(Buffer &&other) noexcept {
+    if (this != &other) {
+        release();
+        std::swap(data_, other.data_);
+        std::swap(capacity_, other.capacity_);
+    }
+    return *this;
+}
+
+bool Buffer::reserve(size_t size) {
+    if (data_ && capacity_ >= size) return true;
+    release();
+    data_ = static_cast<unsigned char *>(std::malloc(std::max<size_t>(size, 1)));
+    if (!data_) return false;
+    capacity_ = size;
+    advise_huge_pages(data_, size);
+    return true;
+}
+
+bool Buffer::grow(size_t size) {
+    if (data_ && capacity_ >= size) return true;
+    void *grown = std::realloc(data_, std::max<size_t>(size, 1));
+    if (!grown) return false;
+    data_ = static_cast<unsigned char *>(grown);
+    capacity_ = size;
+    advise_huge_pages(data_, size);
+    return true;
+}
+
+void Buffer::release() {
+    std::free(data_);
+    data_ = nullptr;
+    capacity_ = 0;
+}
+
+long long read_whole(int fd, std::span<const unsigned char> head, Buffer &buffer,
+                     core::Error &error) {
+    const long long regular = regular_size(fd);
+    size_t capacity = regular >= 0 ? size_t(regular) : size_t(64) << 10;
+    capacity = std::max(capacity, head.size());
+    if (!buffer.reserve(capacity))
+        return error.fail(FMP_ERR_OUTOFMEM, "the file's %zu bytes", capacity);
+    if (!head.empty()) std::memcpy(buffer.data(), head.data(), head.size());
+    size_t got = head.size();
+    for (;;) {
+        const long long n = read_all(fd, buffer.data() + got, capacity - got);
+        if (n < 0) return cannot_read(errno, error);
+        got += size_t(n);
+        if (got < capacity || regular >= 0) return static_cast<long long>(got);
+        if (!buffer.grow(2 * capacity))
+            return error.fail(FMP_ERR_OUTOFMEM, "the file, longer than %zu bytes", capacity);
+        capacity *= 2;
+    }
 }
 
 int cannot_open(int error_number, core::Error &error) {

@@ -5,10 +5,48 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 #include "core.h"
 
 namespace fmp::file {
+
+// Memory for a file's bytes, from malloc: every block it obtains is advised
+// for huge pages (see advise_huge_pages).  Empty at first; move-only.
+class Buffer {
+  public:
+    Buffer() = default;
+    ~Buffer() { release(); }
+    Buffer(Buffer &&other) noexcept;
+    Buffer &operator=(Buffer &&other) noexcept;
+    Buffer(const Buffer &) = delete;
+    Buffer &operator=(const Buffer &) = delete;
+
+    unsigned char *data() const { return data_; }
+    size_t capacity() const { return capacity_; }
+    // At least `size` bytes (one at least), what it held not kept; memory
+    // it has already is used again.  False when memory ran out (it is then
+    // empty).
+    bool reserve(size_t size);
+    // At least `size` bytes, what it held kept.  False when memory ran out
+    // (it then holds what it held).
+    bool grow(size_t size);
+    void release();
+
+  private:
+    unsigned char *data_ = nullptr;
+    size_t capacity_ = 0;
+};
+
+// Reads the file open on `fd` whole into `buffer`, after `head`: bytes the
+// caller has read from it already, which begin the buffer.  A regular file
+// is read in one go as far as it reached when the read began (a file
+// shortened meanwhile ends the read early, one that grew is cut there), and
+// anything else (a pipe) in pieces until its end.  Returns the bytes read,
+// `head` included, or -1 after failing into `error`: memory ran out
+// (FMP_ERR_OUTOFMEM) or a read failed (FMP_ERR_READ, the system's reason).
+long long read_whole(int fd, std::span<const unsigned char> head, Buffer &buffer,
+                     core::Error &error);
 
 // Opens `path` for reading: read-only, never handed to child processes,
 // binary where the C library has a text mode.  A descriptor, or -1 (errno).

@@ -30,7 +30,7 @@ bool has_click_mask(const fmp_map &map) {
 }
 
 // Whether pixel (px, py) of the click mask is clear, by the colour rules of
-// fmp_graphic_rgba; pixels outside the graphic are not.
+// fmp_get_graphic_rgba; pixels outside the graphic are not.
 bool mask_pixel_is_clear(const fmp_map &map, int px, int py) {
     const fmp::core::Header &h = map.header;
     if (px < 0 || py < 0 || px >= h.block_width || py >= h.block_height) return false;
@@ -136,7 +136,7 @@ int fmp_get_atlas_rect(const fmp_map *map, const fmp_atlas_layout *layout, int g
     return 0;
 }
 
-int fmp_atlas_rgba(const fmp_map *map, const fmp_atlas_layout *layout, uint8_t *rgba) {
+int fmp_get_atlas_rgba(const fmp_map *map, const fmp_atlas_layout *layout, uint8_t *rgba) {
     AtlasLayout a{};
     if (!map || !layout || !rgba || !matches_map(*map, *layout, a)) return -1;
     write_atlas(*map, a, rgba);

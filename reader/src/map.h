@@ -3,15 +3,15 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "core.h"
+#include "file.h"
 #include "fmp.h"
 
 struct fmp_map {
     // The form as read or given; `graphics` points into it.
-    std::unique_ptr<unsigned char[]> bytes;
+    fmp::file::Buffer bytes;
     size_t size = 0;
 
     fmp::core::Header header;    // the last header, as the decoders read it
@@ -29,6 +29,8 @@ struct fmp_map {
     char text[70] = "";  // "NOVC", as the module keeps it
 
     // Animations that cells can name: all but the terminator.
-    int animation_count() const { return anims.empty() ? 0 : int(anims.size()) - 1; }
+    int animation_count() const {
+        return fmp::core::animation_count(anims.data(), static_cast<long long>(anims.size()));
+    }
     void reset_anims() { fmp::core::init_anims(anims.data(), anims.data() + anims.size()); }
 };

@@ -132,7 +132,7 @@ class Builder {
 // (a file, which may be cut short).  `source` names the bytes in a failure
 // ("the file", "the data").
 int decode(fmp_map &map, Bound bound, Error &error, const char *source) {
-    const unsigned char *data = map.bytes.get();
+    const unsigned char *data = map.bytes.data();
     if (map.size < size_t(kFormHeaderSize) || !begins_a_map(data))
         return not_a_map(source, map.size == 0, error);
     const long long total = form_total(data + kFormLengthAt);
@@ -147,10 +147,9 @@ int decode(fmp_map &map, Bound bound, Error &error, const char *source) {
 
 // Takes `size` bytes for the map's image.
 bool take_bytes(fmp_map &map, size_t size) {
-    map.bytes.reset(new (std::nothrow) unsigned char[std::max<size_t>(size, 1)]);
-    map.size = map.bytes ? size : 0;
-    if (map.bytes) fmp::file::advise_huge_pages(map.bytes.get(), size);
-    return map.bytes != nullptr;
+    const bool taken = map.bytes.reserve(size);
+    map.size = taken ? size : 0;
+    return taken;
 }
 
 // Reads a whole file into the map's image.
@@ -161,25 +160,9 @@ int read_file(fmp_map &map, const char *path, Error &error) {
         int fd;
         ~Closer() { fmp::file::close_file(fd); }
     } closer{fd};
-    // A regular file is read in one go, as far as it reached when the read
-    // began; anything else (a pipe) in pieces until its end.
-    const long long regular = fmp::file::regular_size(fd);
-    size_t capacity = regular >= 0 ? size_t(regular) : size_t(64) << 10;
-    if (!take_bytes(map, capacity))
-        return error.fail(FMP_ERR_OUTOFMEM, "the file's %zu bytes", capacity);
-    size_t got = 0;
-    for (;;) {
-        const long long n = fmp::file::read_all(fd, map.bytes.get() + got, capacity - got);
-        if (n < 0) return fmp::file::cannot_read(errno, error);
-        got += size_t(n);
-        if (got < capacity || regular >= 0) break;
-        std::unique_ptr<unsigned char[]> old = std::move(map.bytes);
-        if (!take_bytes(map, 2 * capacity))
-            return error.fail(FMP_ERR_OUTOFMEM, "the file, longer than %zu bytes", capacity);
-        std::memcpy(map.bytes.get(), old.get(), got);
-        capacity *= 2;
-    }
-    map.size = got;
+    const long long got = fmp::file::read_whole(fd, {}, map.bytes, error);
+    if (got < 0) return -1;
+    map.size = size_t(got);
     return 0;
 }
 
@@ -221,7 +204,7 @@ fmp_map *fmp_open_memory(const void *data, size_t size, fmp_error *out) {
             std::min<long long>(static_cast<long long>(size), form_total(bytes + kFormLengthAt)));
     if (!map || !take_bytes(*map, keep))
         return opened(map, error.fail(FMP_ERR_OUTOFMEM, "the map's %zu bytes", keep), error, out);
-    std::memcpy(map->bytes.get(), bytes, keep);
+    std::memcpy(map->bytes.data(), bytes, keep);
     // A form longer than the bytes given is cut short, as a file would be.
     const bool whole = keep < size_t(kFormHeaderSize) || !begins_a_map(bytes) ||
                        form_total(bytes + kFormLengthAt) <= static_cast<long long>(keep);
@@ -289,16 +272,16 @@ const char *fmp_get_text(const fmp_map *map) {
     return map ? map->text : "";
 }
 
-int fmp_cell(const fmp_map *map, int layer, int x, int y) {
+int fmp_get_cell(const fmp_map *map, int layer, int x, int y) {
     if (!map || block_of(*map, layer, x, y) < 0) return 0;
     return map->layers[size_t(layer)][size_t(y) * size_t(map->header.width) + size_t(x)];
 }
 
-int fmp_block_at(const fmp_map *map, int layer, int x, int y) {
+int fmp_get_shown_block(const fmp_map *map, int layer, int x, int y) {
     return map ? block_of(*map, layer, x, y) : -1;
 }
 
-void fmp_tick(fmp_map *map) {
+void fmp_tick_anims(fmp_map *map) {
     if (!map) return;
     fmp::core::update_anims(map->anims.data(), map->anims.data() + map->anims.size());
 }

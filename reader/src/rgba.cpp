@@ -74,11 +74,11 @@ void fmp::rgba::convert_pixels(const fmp_map &map, int graphic, size_t first, si
 
 extern "C" {
 
-size_t fmp_graphic_bytes(const fmp_map *map) {
+size_t fmp_get_graphic_bytes(const fmp_map *map) {
     return map ? graphic_pixels(*map) * 4 : 0;
 }
 
-int fmp_graphic_rgba(const fmp_map *map, int graphic, uint8_t *rgba) {
+int fmp_get_graphic_rgba(const fmp_map *map, int graphic, uint8_t *rgba) {
     if (!map || graphic < 0 || graphic >= map->header.graphics || !rgba) return -1;
     fmp::rgba::convert_pixels(*map, graphic, 0, graphic_pixels(*map), rgba);
     return 0;

@@ -271,7 +271,19 @@ check_shared_library() {  # PREFIX CC VERSION LIBRARY HEADER
     sed -e 's/^\t\(.*\)/exported, not declared in '"$5"': \1/' \
         -e '/^exported/!s/^/declared in '"$5"', not exported: /')
   [ -z "$differences" ] || fail "$so.$3: $differences"
+  check_former_names "$header" "$exported" "$so.$3"
   echo "$so.$3 ($soname) exports the $(echo "$declared" | wc -l) names of $5"
+}
+
+# The former names a header keeps as macros ("#define old_name new_name"
+# after "Former names") are no symbols, which the comparison above does
+# not see: each must name a call that EXPORTED holds and be no symbol itself.
+check_former_names() {  # HEADER EXPORTED LIBRARY
+  local old new
+  while read -r old new; do
+    grep -qx "$new" <<<"$2" || fail "$3: the former name $old names $new, which is not exported"
+    ! grep -qx "$old" <<<"$2" || fail "$3: the former name $old is exported as well"
+  done < <(sed -n '/Former names/,$s/^#define \([a-z_][a-z0-9_]*\) \([a-z_][a-z0-9_]*\)$/\1 \2/p' "$1")
 }
 
 # Builds and installs the project at SOURCE in WORK/build, where pkg-config

@@ -75,7 +75,7 @@ std::vector<int> reader_cells(const fmp_map *map) {
     std::vector<int> out;
     for (int layer = 0; layer < FMP_LAYERS; ++layer)
         for (int y = 0; fmp_get_layer(map, layer) && y < h.height; ++y)
-            for (int x = 0; x < h.width; ++x) out.push_back(fmp_block_at(map, layer, x, y));
+            for (int x = 0; x < h.width; ++x) out.push_back(fmp_get_shown_block(map, layer, x, y));
     return out;
 }
 
@@ -97,10 +97,10 @@ std::vector<uint8_t> module_rgba() {
 }
 
 std::vector<uint8_t> reader_rgba(const fmp_map *map) {
-    const size_t bytes = fmp_graphic_bytes(map);
+    const size_t bytes = fmp_get_graphic_bytes(map);
     std::vector<uint8_t> out(bytes * size_t(fmp_get_header(map)->graphic_count));
     for (int g = 0; g < fmp_get_header(map)->graphic_count; ++g)
-        EXPECT_EQ(fmp_graphic_rgba(map, g, out.data() + size_t(g) * bytes), 0);
+        EXPECT_EQ(fmp_get_graphic_rgba(map, g, out.data() + size_t(g) * bytes), 0);
     return out;
 }
 
@@ -142,7 +142,7 @@ void expect_same_map(fmp_map *map) {
     for (int tick = 0; tick < 40; ++tick) {
         ASSERT_EQ(reader_cells(map), module_cells()) << "tick " << tick;
         MapUpdateAnims();
-        fmp_tick(map);
+        fmp_tick_anims(map);
     }
 }
 

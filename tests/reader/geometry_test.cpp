@@ -431,14 +431,14 @@ TEST(Atlas, PictureHoldsEachGraphicAsGraphicRgbaGivesIt) {
         fmp_atlas_layout layout{};
         ASSERT_EQ(fmp_get_atlas_layout(map.get(), max_width, &layout), 0);
         std::vector<uint8_t> picture(layout.bytes, 0xAB);
-        ASSERT_EQ(fmp_atlas_rgba(map.get(), &layout, picture.data()), 0);
+        ASSERT_EQ(fmp_get_atlas_rgba(map.get(), &layout, picture.data()), 0);
         std::vector<bool> placed(picture.size() / 4, false);
-        std::vector<uint8_t> graphic(fmp_graphic_bytes(map.get()));
+        std::vector<uint8_t> graphic(fmp_get_graphic_bytes(map.get()));
         for (int g = 0; g < 5; ++g) {
             fmp_rect r{};
             ASSERT_EQ(fmp_get_atlas_rect(map.get(), &layout, g, &r), 0);
             EXPECT_EQ(r, (fmp_rect{g % layout.columns * 3, g / layout.columns * 2, 3, 2}));
-            ASSERT_EQ(fmp_graphic_rgba(map.get(), g, graphic.data()), 0);
+            ASSERT_EQ(fmp_get_graphic_rgba(map.get(), g, graphic.data()), 0);
             for (int y = 0; y < 2; ++y)
                 for (int x = 0; x < 3; ++x) {
                     const size_t at = size_t(r.y + y) * size_t(layout.width) + size_t(r.x + x);
@@ -469,13 +469,13 @@ TEST(Atlas, RefusesLayoutsTheMapWouldNotGive) {
     no_columns.columns = 0;
     for (const fmp_atlas_layout &bad : {wide, short_rows, few_bytes, no_columns}) {
         fmp_rect r{};
-        EXPECT_EQ(fmp_atlas_rgba(map.get(), &bad, picture.data()), -1);
+        EXPECT_EQ(fmp_get_atlas_rgba(map.get(), &bad, picture.data()), -1);
         EXPECT_EQ(fmp_get_atlas_rect(map.get(), &bad, 0, &r), -1);
     }
     // A layout of another column count that the map does give is fine.
     fmp_atlas_layout narrow{};
     ASSERT_EQ(fmp_get_atlas_layout(map.get(), 6, &narrow), 0);
-    EXPECT_EQ(fmp_atlas_rgba(map.get(), &narrow, picture.data()), 0);
+    EXPECT_EQ(fmp_get_atlas_rgba(map.get(), &narrow, picture.data()), 0);
     fmp_rect r{};
     EXPECT_EQ(fmp_get_atlas_rect(map.get(), &good, 5, &r), -1);
     EXPECT_EQ(fmp_get_atlas_rect(map.get(), &good, -1, &r), -1);
@@ -533,9 +533,9 @@ TEST(GeometryCalls, NullMapsAndOutputsGiveMinusOne) {
     EXPECT_EQ(fmp_get_atlas_rect(nullptr, &layout, 0, &r), -1);
     EXPECT_EQ(fmp_get_atlas_rect(map.get(), nullptr, 0, &r), -1);
     EXPECT_EQ(fmp_get_atlas_rect(map.get(), &layout, 0, nullptr), -1);
-    EXPECT_EQ(fmp_atlas_rgba(nullptr, &layout, pixel), -1);
-    EXPECT_EQ(fmp_atlas_rgba(map.get(), nullptr, pixel), -1);
-    EXPECT_EQ(fmp_atlas_rgba(map.get(), &layout, nullptr), -1);
+    EXPECT_EQ(fmp_get_atlas_rgba(nullptr, &layout, pixel), -1);
+    EXPECT_EQ(fmp_get_atlas_rgba(map.get(), nullptr, pixel), -1);
+    EXPECT_EQ(fmp_get_atlas_rgba(map.get(), &layout, nullptr), -1);
 }
 
 TEST(GeometryCalls, WindowsOutOfReachAreRefused) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,9 +144,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, ReaderForms,
 // One pixel of each graphic of small_map, as RGBA.
 std::vector<std::array<int, 4>> pixels_of(const fmp_map *map) {
     std::vector<std::array<int, 4>> out;
-    std::vector<uint8_t> rgba(fmp_graphic_bytes(map));
+    std::vector<uint8_t> rgba(fmp_get_graphic_bytes(map));
     for (int g = 0; g < fmp_get_header(map)->graphic_count; ++g) {
-        EXPECT_EQ(fmp_graphic_rgba(map, g, rgba.data()), 0);
+        EXPECT_EQ(fmp_get_graphic_rgba(map, g, rgba.data()), 0);
         for (size_t p = 0; p < rgba.size(); p += 4)
             out.push_back({rgba[p], rgba[p + 1], rgba[p + 2], rgba[p + 3]});
     }
@@ -162,7 +163,7 @@ class ReaderColours : public ::testing::TestWithParam<Colours> {};
 TEST_P(ReaderColours, FollowTheConversionRules) {
     const Handle map = open_bytes(small_map(1, GetParam().depth, false).build());
     ASSERT_TRUE(map);
-    EXPECT_EQ(fmp_graphic_bytes(map.get()), 2u * 1u * 4u);
+    EXPECT_EQ(fmp_get_graphic_bytes(map.get()), 2u * 1u * 4u);
     EXPECT_EQ(pixels_of(map.get()), GetParam().expected);
 }
 
@@ -218,10 +219,10 @@ TEST(Reader, GraphicsOfAnUnknownDepthAreBlack) {
 TEST(Reader, AGraphicTheMapLacksIsRefused) {
     const Handle map = open_bytes(small_map(1, 24, false).build());
     ASSERT_TRUE(map);
-    std::vector<uint8_t> rgba(fmp_graphic_bytes(map.get()) + 1, 0xEE);
-    EXPECT_EQ(fmp_graphic_rgba(map.get(), 4, rgba.data()), -1);
-    EXPECT_EQ(fmp_graphic_rgba(map.get(), -1, rgba.data()), -1);
-    EXPECT_EQ(fmp_graphic_rgba(map.get(), 0, nullptr), -1);
+    std::vector<uint8_t> rgba(fmp_get_graphic_bytes(map.get()) + 1, 0xEE);
+    EXPECT_EQ(fmp_get_graphic_rgba(map.get(), 4, rgba.data()), -1);
+    EXPECT_EQ(fmp_get_graphic_rgba(map.get(), -1, rgba.data()), -1);
+    EXPECT_EQ(fmp_get_graphic_rgba(map.get(), 0, nullptr), -1);
     EXPECT_EQ(rgba, std::vector<uint8_t>(rgba.size(), 0xEE));
 }
 
@@ -231,20 +232,20 @@ TEST(Reader, CellsShowTheirBlocksAndAnimationsTheirCurrentBlock) {
     const Handle map = open_bytes(small_map(2, 16, true).build());
     ASSERT_TRUE(map);
     fmp_map *m = map.get();
-    EXPECT_EQ(fmp_cell(m, 0, 2, 0), 2);
-    EXPECT_EQ(fmp_cell(m, 0, 0, 1), -1);
-    EXPECT_EQ(fmp_block_at(m, 0, 2, 0), 2);
+    EXPECT_EQ(fmp_get_cell(m, 0, 2, 0), 2);
+    EXPECT_EQ(fmp_get_cell(m, 0, 0, 1), -1);
+    EXPECT_EQ(fmp_get_shown_block(m, 0, 2, 0), 2);
     // -1 is the last animation (backward loop over sequence 1..2: shows
     // sequence[2] = 0 first), -2 the one before (forward over 0..2, delay 1).
     const int shown[][2] = {{0, 1}, {2, 1}, {0, 2}, {2, 2}, {0, 0}, {2, 0}, {0, 1}};
     for (const auto &expected : shown) {
-        EXPECT_EQ(fmp_block_at(m, 0, 0, 1), expected[0]);
-        EXPECT_EQ(fmp_block_at(m, 0, 1, 1), expected[1]);
-        fmp_tick(m);
+        EXPECT_EQ(fmp_get_shown_block(m, 0, 0, 1), expected[0]);
+        EXPECT_EQ(fmp_get_shown_block(m, 0, 1, 1), expected[1]);
+        fmp_tick_anims(m);
     }
     fmp_reset_anims(m);
-    EXPECT_EQ(fmp_block_at(m, 0, 0, 1), 0);
-    EXPECT_EQ(fmp_block_at(m, 0, 1, 1), 1);
+    EXPECT_EQ(fmp_get_shown_block(m, 0, 0, 1), 0);
+    EXPECT_EQ(fmp_get_shown_block(m, 0, 1, 1), 1);
 }
 
 TEST(Reader, NothingIsFoundOutsideTheMapOrOnAMissingLayer) {
@@ -253,9 +254,9 @@ TEST(Reader, NothingIsFoundOutsideTheMapOrOnAMissingLayer) {
     const int outside[][3] = {{0, -1, 0}, {0, 0, -1}, {0, 3, 0}, {0, 0, 2},
                               {1, 0, 0},  {-1, 0, 0}, {8, 0, 0}, {0, 1 << 20, 0}};
     for (const auto &c : outside) {
-        EXPECT_EQ(fmp_block_at(map.get(), c[0], c[1], c[2]), -1)
+        EXPECT_EQ(fmp_get_shown_block(map.get(), c[0], c[1], c[2]), -1)
             << c[0] << " " << c[1] << " " << c[2];
-        EXPECT_EQ(fmp_cell(map.get(), c[0], c[1], c[2]), 0);
+        EXPECT_EQ(fmp_get_cell(map.get(), c[0], c[1], c[2]), 0);
     }
 }
 
@@ -310,17 +311,124 @@ TEST(Reader, ANullMapHoldsNothing) {
     EXPECT_EQ(fmp_get_blocks(nullptr, nullptr), nullptr);
     for (int layer : {-1, 0, FMP_LAYERS}) {
         EXPECT_EQ(fmp_get_layer(nullptr, layer), nullptr) << layer;
-        EXPECT_EQ(fmp_cell(nullptr, layer, 0, 0), 0) << layer;
-        EXPECT_EQ(fmp_block_at(nullptr, layer, 0, 0), -1) << layer;
+        EXPECT_EQ(fmp_get_cell(nullptr, layer, 0, 0), 0) << layer;
+        EXPECT_EQ(fmp_get_shown_block(nullptr, layer, 0, 0), -1) << layer;
     }
     EXPECT_STREQ(fmp_get_text(nullptr), "");
-    EXPECT_EQ(fmp_graphic_bytes(nullptr), 0u);
+    EXPECT_EQ(fmp_get_graphic_bytes(nullptr), 0u);
     uint8_t rgba[4] = {1, 2, 3, 4};
-    EXPECT_EQ(fmp_graphic_rgba(nullptr, 0, rgba), -1);
+    EXPECT_EQ(fmp_get_graphic_rgba(nullptr, 0, rgba), -1);
     EXPECT_EQ(rgba[0], 1);
-    fmp_tick(nullptr);
+    fmp_tick_anims(nullptr);
     fmp_reset_anims(nullptr);
     fmp_close(nullptr);
+}
+
+// Arguments that name nothing on a map that opened: each gives the empty
+// answer or -1 and leaves what it was handed alone, never a crash.
+struct BadArgument {
+    const char *name;
+    bool (*refused)(const fmp_map *map, uint8_t *rgba);
+};
+
+const BadArgument kBadArguments[] = {
+    {"layer -1", [](const fmp_map *m, uint8_t *) { return !fmp_get_layer(m, -1); }},
+    {"layer FMP_LAYERS", [](const fmp_map *m, uint8_t *) { return !fmp_get_layer(m, FMP_LAYERS); }},
+    {"layer INT_MIN", [](const fmp_map *m,
+                         uint8_t *) { return !fmp_get_layer(m, std::numeric_limits<int>::min()); }},
+    {"a cell of layer -1",
+     [](const fmp_map *m, uint8_t *) { return fmp_get_cell(m, -1, 0, 0) == 0; }},
+    {"a cell of layer FMP_LAYERS",
+     [](const fmp_map *m, uint8_t *) { return fmp_get_cell(m, FMP_LAYERS, 0, 0) == 0; }},
+    {"the block shown on layer -1",
+     [](const fmp_map *m, uint8_t *) { return fmp_get_shown_block(m, -1, 0, 0) == -1; }},
+    {"the block shown on layer FMP_LAYERS",
+     [](const fmp_map *m, uint8_t *) { return fmp_get_shown_block(m, FMP_LAYERS, 0, 0) == -1; }},
+    {"graphic -1",
+     [](const fmp_map *m, uint8_t *rgba) { return fmp_get_graphic_rgba(m, -1, rgba) == -1; }},
+    {"graphic graphic_count",
+     [](const fmp_map *m, uint8_t *rgba) {
+         return fmp_get_graphic_rgba(m, fmp_get_header(m)->graphic_count, rgba) == -1;
+     }},
+    {"graphic INT_MAX",
+     [](const fmp_map *m, uint8_t *rgba) {
+         return fmp_get_graphic_rgba(m, std::numeric_limits<int>::max(), rgba) == -1;
+     }},
+    {"graphic 0 into NULL",
+     [](const fmp_map *m, uint8_t *) { return fmp_get_graphic_rgba(m, 0, nullptr) == -1; }},
+    {"blocks without a count",
+     [](const fmp_map *m, uint8_t *) {
+         int count = 0;
+         return fmp_get_blocks(m, nullptr) == fmp_get_blocks(m, &count) && count == 3;
+     }},
+    {"animations without a count",
+     [](const fmp_map *m, uint8_t *) {
+         int count = 0;
+         return fmp_get_anims(m, nullptr) == fmp_get_anims(m, &count) && count == 2;
+     }},
+    {"the sequence without a count",
+     [](const fmp_map *m, uint8_t *) {
+         int count = 0;
+         return fmp_get_sequence(m, nullptr) == fmp_get_sequence(m, &count) && count == 3;
+     }},
+};
+
+TEST(Reader, ArgumentsThatNameNothingAreRefused) {
+    const Handle map = open_bytes(small_map(1, 24, false).build());
+    ASSERT_TRUE(map);
+    const size_t bytes = fmp_get_graphic_bytes(map.get());
+    for (const BadArgument &bad : kBadArguments) {
+        std::vector<uint8_t> rgba(bytes, 0xEE);
+        EXPECT_TRUE(bad.refused(map.get(), rgba.data())) << bad.name;
+        EXPECT_EQ(rgba, std::vector<uint8_t>(bytes, 0xEE)) << bad.name;
+    }
+    // The map answers as before.
+    EXPECT_EQ(fmp_get_shown_block(map.get(), 0, 2, 0), 2);
+    std::vector<uint8_t> rgba(bytes);
+    EXPECT_EQ(fmp_get_graphic_rgba(map.get(), 3, rgba.data()), 0);
+}
+
+// The open calls without their bytes or name fail with a sentence, with or
+// without a place for it.
+TEST(Reader, OpeningNothingFailsWithItsReason) {
+    const struct {
+        const char *name;
+        fmp_map *(*open)(fmp_error *error);
+        int code;
+        const char *text;
+    } kCases[] = {
+        {"fmp_open_memory(NULL, 10)", [](fmp_error *e) { return fmp_open_memory(nullptr, 10, e); },
+         FMP_ERR_READ, "not an FMP map: no data (a null pointer)"},
+        {"fmp_open_memory(NULL, 0)", [](fmp_error *e) { return fmp_open_memory(nullptr, 0, e); },
+         FMP_ERR_READ, "not an FMP map: no data (a null pointer)"},
+        {"fmp_open_file(NULL)", [](fmp_error *e) { return fmp_open_file(nullptr, e); },
+         FMP_ERR_OPEN, "cannot open the file: no file name (a null pointer)"},
+    };
+    for (const auto &c : kCases) {
+        fmp_error error{};
+        EXPECT_EQ(c.open(&error), nullptr) << c.name;
+        EXPECT_EQ(error.code, c.code) << c.name;
+        EXPECT_STREQ(error.text, c.text) << c.name;
+        EXPECT_EQ(c.open(nullptr), nullptr) << c.name;
+    }
+}
+
+// Programs written for the earlier names still build and get the same
+// answers.
+TEST(Reader, TheFormerNamesStillWork) {
+    const Handle map = open_bytes(small_map(2, 16, true).build());
+    ASSERT_TRUE(map);
+    fmp_map *m = map.get();
+    EXPECT_EQ(fmp_cell(m, 0, 0, 1), -1);
+    EXPECT_EQ(fmp_block_at(m, 0, 0, 1), 0);
+    fmp_tick(m);
+    EXPECT_EQ(fmp_block_at(m, 0, 0, 1), 2);
+    std::vector<uint8_t> rgba(fmp_graphic_bytes(m));
+    EXPECT_EQ(rgba.size(), 2u * 1u * 4u);
+    EXPECT_EQ(fmp_graphic_rgba(m, 1, rgba.data()), 0);
+    std::vector<uint8_t> same(rgba.size());
+    fmp_get_graphic_rgba(m, 1, same.data());
+    EXPECT_EQ(rgba, same);
 }
 
 TEST(Reader, ABrokenMapFailsWithItsReason) {
@@ -383,10 +491,10 @@ TEST(Reader, TheHandleKeepsItsOwnCopyOfTheBytes) {
 std::vector<int> everything(fmp_map *map, int ticks) {
     std::vector<int> out;
     const fmp_header &h = *fmp_get_header(map);
-    for (int t = 0; t < ticks; ++t) fmp_tick(map);
+    for (int t = 0; t < ticks; ++t) fmp_tick_anims(map);
     for (int layer = 0; layer < FMP_LAYERS; ++layer)
         for (int y = 0; y < h.height; ++y)
-            for (int x = 0; x < h.width; ++x) out.push_back(fmp_block_at(map, layer, x, y));
+            for (int x = 0; x < h.width; ++x) out.push_back(fmp_get_shown_block(map, layer, x, y));
     for (const auto &p : pixels_of(map)) out.insert(out.end(), p.begin(), p.end());
     return out;
 }

@@ -743,7 +743,7 @@ std::vector<CellValues> cell_values(const std::string &path, int layers) {
     for (int layer = 0; layer < layers; ++layer)
         for (int y = 0; y < kRows; ++y)
             for (int x = 0; x < kColumns; ++x) {
-                const fmp_block &b = blocks[fmp_block_at(map, layer, x, y)];
+                const fmp_block &b = blocks[fmp_get_shown_block(map, layer, x, y)];
                 values.push_back(
                     {b.user1, b.user2, b.user3, b.user4, b.user5, b.user6, b.user7, b.flags});
             }

@@ -467,11 +467,11 @@ struct FmpFile {
     FmpFile &operator=(const FmpFile &) = delete;
 
     const fmp_block &block_at(int layer, int x, int y) const {
-        return fmp_get_blocks(map, nullptr)[fmp_block_at(map, layer, x, y)];
+        return fmp_get_blocks(map, nullptr)[fmp_get_shown_block(map, layer, x, y)];
     }
     std::vector<std::uint8_t> graphic(int g) const {
-        std::vector<std::uint8_t> rgba(fmp_graphic_bytes(map));
-        EXPECT_EQ(fmp_graphic_rgba(map, g, rgba.data()), 0);
+        std::vector<std::uint8_t> rgba(fmp_get_graphic_bytes(map));
+        EXPECT_EQ(fmp_get_graphic_rgba(map, g, rgba.data()), 0);
         return rgba;
     }
 
@@ -597,9 +597,9 @@ TEST(TiledImport, AnimationsThatPlayOnceComeFromProperties) {
     ASSERT_EQ(anims, 1);
     EXPECT_EQ(a[0].type, FMP_ANIM_ONCE_HOLD);
     EXPECT_EQ(a[0].delay, 5);
-    EXPECT_EQ(fmp_cell(f.map, 0, 0, 0), -1);
+    EXPECT_EQ(fmp_get_cell(f.map, 0, 0, 0), -1);
     ASSERT_EQ(entries, 3);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(sequence[k], fmp_cell(f.map, 0, k + 1, 0)) << k;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(sequence[k], fmp_get_cell(f.map, 0, k + 1, 0)) << k;
 }
 
 // ---- Block values ------------------------------------------------------------------

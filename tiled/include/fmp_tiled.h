@@ -112,7 +112,7 @@ int fmp_tiled_check_tmx_path(const char *tmx_path, fmp_tiled_error *error);
  * layers "layer N bg", "layer N fg", "layer N fg2" and "layer N fg3"; only
  * "layer 0 bg" and "layer 0 fg" are visible.  Block tiles carry the user
  * values and flags that are set, as properties.  Graphics are drawn with
- * the colours fmp_graphic_rgba gives, transparent pixels as the colour
+ * the colours fmp_get_graphic_rgba gives, transparent pixels as the colour
  * 255, 0, 255, which the tilesets name as their transparent colour.
  *
  * `encoding` is one of FMP_TILED_CSV ... FMP_TILED_ZSTD.  `report` (may be

@@ -35,8 +35,8 @@ void fill_mask_colour(Rgba &picture, int x0, int y0, int width, int height) {
 // their transparent colour.
 void copy_graphic(Rgba &picture, int x0, int y0, const fmp_map &map, int graphic) {
     const fmp_header &h = *fmp_get_header(&map);
-    std::vector<std::uint8_t> rgba(fmp_graphic_bytes(&map));
-    fmp_graphic_rgba(&map, graphic, rgba.data());
+    std::vector<std::uint8_t> rgba(fmp_get_graphic_bytes(&map));
+    fmp_get_graphic_rgba(&map, graphic, rgba.data());
     const std::uint8_t *from = rgba.data();
     for (int y = 0; y < h.block_height; ++y)
         for (int x = 0; x < h.block_width; ++x, from += 4) {

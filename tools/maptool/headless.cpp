@@ -3,6 +3,7 @@
 #include <loadpng.h>
 
 #include "allegro_headless.h"
+#include "core.h"
 #include "errors.h"
 
 namespace maptool {
@@ -60,7 +61,7 @@ std::string describe_failure(const LoadResult &result) {
 
 int animation_count() {
     if (!mapanimstrpt || !mapanimstrendpt) return 0;
-    return int(mapanimstrendpt - mapanimstrpt) - 1;
+    return fmp::core::animation_count(mapanimstrpt, mapanimstrendpt - mapanimstrpt);
 }
 
 }  // namespace maptool

@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "headless.h"
+#include "inspect.h"
 #include "json.h"
 #include "loaded.h"
 #include "mapfile.h"
@@ -12,6 +13,10 @@
 namespace maptool {
 
 namespace {
+
+using fmp::inspect::Container;
+using fmp::inspect::Header;
+using ChunkEntry = fmp::inspect::Chunk;
 
 // What the module made of the map, when it loads.
 struct Contents {
@@ -41,8 +46,8 @@ Report gather(const std::string &path, int depth) {
     Report r;
     r.path = path;
     r.file = read_map_file(path);
-    r.container = walk_container(r.file.bytes);
-    r.header = read_header(r.file.bytes, r.container, &r.no_header);
+    r.container = fmp::inspect::walk(r.file.bytes);
+    r.header = fmp::inspect::header(r.file.bytes, r.container, &r.no_header);
     r.depth = depth;
     r.load = load_map(path);
     if (r.load.ok) r.contents = loaded_contents();
@@ -84,7 +89,7 @@ void print_header(std::ostream &out, const Report &r) {
         return;
     }
     const Header &h = *r.header;
-    out << "header: \"MPHD\", " << h.size << " bytes\n";
+    out << "header: \"" << h.tag << "\", " << h.size << " bytes\n";
     const std::string order = h.little_endian() ? "little-endian" : "big-endian";
     Table t({Align::kLeft, Align::kLeft});
     t.add_row({"version", std::to_string(h.version)});

@@ -3,10 +3,10 @@
 #include <iostream>
 
 #include "commands.h"
-#include "fmp_layout.h"
 #include "geometry.h"
 #include "headless.h"
 #include "input_file.h"
+#include "inspect.h"
 #include "loaded.h"
 #include "mapfile.h"
 #include "picture.h"
@@ -24,11 +24,9 @@ namespace {
 bool set_palette_before_load(const std::string &path) {
     try {
         const MapFile file = read_map_file(path);
-        const Container container = walk_container(file.bytes);
-        using namespace fmp::layout;
-        const ChunkEntry *cmap = find_last(container, kChunkTags[kPaletteChunk]);
-        if (cmap && cmap->length >= std::uint32_t(kPaletteSize)) {
-            Mapconv8to6pal(chunk_body(file.bytes, *cmap));
+        const fmp::inspect::Container container = fmp::inspect::walk(file.bytes);
+        if (const unsigned char *colours = fmp::inspect::palette(file.bytes, container)) {
+            Mapconv8to6pal(colours);
             set_palette(mapcmap6bit);
             return true;
         }
