@@ -117,10 +117,6 @@ static int fail(const char *what, const char *why) {
     return 1;
 }
 
-static int staggered(void) {
-    return mapblockstaggerx != 0 || mapblockstaggery != 0;
-}
-
 static int at_least_zero(int n) {
     return n > 0 ? n : 0;
 }
@@ -310,11 +306,9 @@ static void follow_saves(Viewer *v, int ticks) {
 /* Every window row from the first map row in view to the map's end: blocks
  * below the window reach up into it. */
 static void draw_rows(const Viewer *v) {
-    const int first = staggered() ? 2 * ((v->scroll_y - mapblockstaggery) / mapblockgapy)
-                                  : v->scroll_y / mapblockgapy;
-    const int end = staggered() ? mapheight - 1 - first : mapheight - first;
+    const int rows = MapRowsInWindow(v->scroll_y);
     int row;
-    for (row = first < 0 ? -first : 0; row < end; row++)
+    for (row = 0; row < rows; row++)
         MapDrawRow(v->frame, v->scroll_x, v->scroll_y, 0, TEXT_H, VIEW_W, VIEW_H, row, NULL);
 }
 

@@ -452,6 +452,13 @@ void MapDrawParallax(BITMAP *dest, BITMAP *parallax, int scrollx, int scrolly, i
  * its last row too. */
 void MapDrawRow(BITMAP *dest, int scrollx, int scrolly, int destx, int desty, int destw, int desth,
                 int row, void (*cellcallback)(int, int, int, int));
+/* How many window rows MapDrawRow takes at scroll `scrolly`: rows 0 to the
+ * result - 1, of which the last shows the map's last row it draws (rows
+ * above the map's first show nothing); 0 without a loaded map or when
+ * nothing lies below the window's top.  A program that draws its sprites
+ * between the rows goes through them in order:
+ *     for (row = 0; row < MapRowsInWindow(scrolly); row++) ... */
+int MapRowsInWindow(int scrolly);
 
 /* ---- Animation -------------------------------------------------------- */
 

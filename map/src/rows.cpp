@@ -1,4 +1,6 @@
 // Drawing one window row with blocks stacked upward.
+#include <algorithm>
+
 #include "internal.h"
 #include "window.h"
 
@@ -58,4 +60,10 @@ void MapDrawRow(BITMAP *dest, int scrollx, int scrolly, int destx, int desty, in
     };
     fmp::geometry::visit_run(g, map_row, first, int(at.x), int(at.y), destx + destw,
                              [&](const fmp::geometry::Run &run) { visit_cells(run, draw_cell); });
+}
+
+int MapRowsInWindow(int scrolly) {
+    if (!map_loaded() || !mappt || mapblockgapx <= 0 || mapblockgapy <= 0 || !sane(scrolly))
+        return 0;
+    return std::max(0, fmp::geometry::window_rows(grid(), scrolly));
 }

@@ -573,4 +573,40 @@ TEST_P(ClipTest, RestoresCallersClip) {
 INSTANTIATE_TEST_SUITE_P(CallerClips, ClipTest, ::testing::ValuesIn(harness::CallerClips(72, 48)),
                          harness::ParamName());
 
+// ---- How many rows there are ----
+
+// MapRowsInWindow counts the rows MapDrawRow draws: the last of them shows
+// cells, every row after it none, at scrolls from the map's top to below it.
+TEST_F(RowsTest, RowsInWindowEndWithTheLastRowDrawn) {
+    for (const Scene *s : {&PlainScene(), &StaggeredScene()}) {
+        Load(*s);
+        const int bottom = s->geo.height * s->geo.gapy;
+        for (int scrolly : {0, 1, s->geo.gapy / 2, s->geo.gapy, 3 * s->geo.gapy + 2, bottom - 1,
+                            bottom, bottom + 40}) {
+            SCOPED_TRACE(testing::Message() << (s->geo.staggered() ? "staggered" : "plain")
+                                            << " map, scroll y " << scrolly);
+            const int rows = MapRowsInWindow(scrolly);
+            Bitmap dest = MakeDest(400, 48);
+            const View v{0, scrolly, 0, 0, 400, 48};
+            for (int row = 0; row < rows + 3; ++row) {
+                calls.clear();
+                Draw(dest.get(), v, row);
+                if (row == rows - 1) {
+                    EXPECT_FALSE(calls.empty()) << "row " << row;
+                } else if (row >= rows) {
+                    EXPECT_TRUE(calls.empty()) << "row " << row;
+                }
+            }
+            if (scrolly == 0) {
+                EXPECT_GT(rows, 0);
+            }
+            if (scrolly >= bottom) {
+                EXPECT_EQ(rows, 0);
+            }
+        }
+        MapFreeMem();
+    }
+    EXPECT_EQ(MapRowsInWindow(0), 0);  // no map
+}
+
 }  // namespace
