@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <memory>
 #include <span>
+#include <string>
 
 #include "core.h"
 
@@ -75,5 +78,23 @@ void advise_huge_pages(void *data, size_t size);
 // names the file (see core::Error).
 int cannot_open(int error_number, core::Error &error);
 int cannot_read(int error_number, core::Error &error);
+
+// ---- Other files, for the tools ----
+//
+// The files a tool reads beside maps (Tiled maps, tilesets, pictures),
+// opened by the same rule as a map, so that every program fails alike on
+// the same file, with the same sentences.
+
+// The whole file at `path` into `out`; 0, or -1 after failing into `error`
+// (the file does not open, or a read failed).
+int read_file(const char *path, std::string &out, core::Error &error);
+
+struct StreamCloser {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+using Stream = std::unique_ptr<std::FILE, StreamCloser>;
+// The file at `path` as a stream to read from, or null after failing into
+// `error` (it does not open).
+Stream open_stream(const char *path, core::Error &error);
 
 }  // namespace fmp::file

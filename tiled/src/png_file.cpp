@@ -34,7 +34,7 @@ Rgba read_png(const std::string &path) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     const std::unique_ptr<png_image, ImageFree> release(&image);
-    const InputFile file = open_input(path);
+    const fmp::file::Stream file = open_input(path);
     if (!png_image_begin_read_from_stdio(&image, file.get()))
         throw Error(FMP_TILED_ERR_CONTENT,
                     path + ": cannot read the PNG picture: " + image.message);

@@ -6,9 +6,9 @@
 // so that every tool fails alike on the same file.
 #pragma once
 
-#include <cstdio>
-#include <memory>
 #include <string>
+
+#include "file.h"
 
 namespace fmp::tiled {
 
@@ -16,12 +16,8 @@ namespace fmp::tiled {
 // cannot be read.
 std::string read_whole_file(const std::string &path);
 
-struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
-using InputFile = std::unique_ptr<std::FILE, FileCloser>;
 // The file as a stream to read from; an Error of FMP_TILED_ERR_OPEN when it
 // does not open.
-InputFile open_input(const std::string &path);
+fmp::file::Stream open_input(const std::string &path);
 
 }  // namespace fmp::tiled

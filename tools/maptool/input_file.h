@@ -5,8 +5,6 @@
 // so that every command fails alike on the same file.
 #pragma once
 
-#include <cstdio>
-#include <memory>
 #include <string>
 
 namespace maptool {
@@ -17,16 +15,6 @@ namespace maptool {
 std::string why_not_open(const std::string &path);
 // Throws Failure, as above, unless `path` opens for reading.
 void check_opens(const std::string &path);
-
-// The whole file; a Failure when it does not open or cannot be read.
-std::string read_whole_file(const std::string &path);
-
-struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
-using InputFile = std::unique_ptr<std::FILE, FileCloser>;
-// The file as a stream to read from; a Failure when it does not open.
-InputFile open_input(const std::string &path);
 
 // "PATH: cannot read the file: REASON", REASON the system's for errno
 // value `error_number`.
