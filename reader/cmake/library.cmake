@@ -45,7 +45,7 @@ endfunction()
 
 # TARGET_internal: what the project's module, tools, tests, game and fuzz
 # targets link, as they reach past the public header: the library, with the
-# internal headers of the optional INTERNAL_INCLUDE folder on the include
+# internal headers of the folders named after OBJECTS, if any, on the include
 # path.  A shared library exports its header alone, so then it is a static
 # library of the same objects, with OBJECTS' usage requirements.
 function(tilemap_internal_library target objects)
@@ -58,8 +58,8 @@ function(tilemap_internal_library target objects)
     target_link_libraries(${target}_internal PUBLIC ${objects})
     tilemap_runtime(${target}_internal)
   endif()
-  if(ARGC GREATER 2)
-    target_include_directories(${target}_internal INTERFACE ${ARGV2})
+  if(ARGN)
+    target_include_directories(${target}_internal INTERFACE ${ARGN})
   endif()
 endfunction()
 
