@@ -1,5 +1,6 @@
 // The reader on any bytes, with no Allegro: fmp_open_memory of the input,
-// and for a map that opens, everything read from it through a few ticks.
+// and for a map that opens, everything read from it through a few ticks;
+// and the walk for inspection, which never fails, over the same bytes.
 // A map that opens must be safe to read whole: every cell of every layer
 // shows one of the map's block records, and every graphic converts.  A map
 // that does not open must say why.
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "fmp.h"
+#include "inspect.h"
 
 namespace {
 
@@ -114,11 +116,30 @@ void check_atlas(fmp_map *map) {
     }
 }
 
+// The walk for inspection keeps inside the bytes and agrees with the
+// opening: a map that opens is a container with a header the walk reads.
+void check_inspection(const uint8_t *data, size_t size, bool opens) {
+    const fmp::inspect::Bytes bytes(data, size);
+    const fmp::inspect::Container container = fmp::inspect::walk(bytes);
+    for (const fmp::inspect::Chunk &c : container.chunks) {
+        if (c.offset < 0 || std::uint64_t(c.offset) > size) broken("a chunk lies past the bytes");
+        const unsigned char *body = fmp::inspect::body_of(bytes, c);
+        if (c.whole != (body != nullptr)) broken("a whole chunk without a body, or the reverse");
+        if (body && std::uint64_t(body - data) + c.length > size)
+            broken("a chunk's body reaches past the bytes");
+    }
+    const bool header = fmp::inspect::header(bytes, container).has_value();
+    fmp::inspect::palette(bytes, container);
+    if (opens && (!container.is_fmp || !header))
+        broken("a map that opens is no container to look into");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fmp_error error;
     fmp_map *map = fmp_open_memory(data, size, &error);
+    check_inspection(data, size, map != nullptr);
     if (!map) {
         if (error.code == FMP_ERR_NONE || !error.text[0]) broken("a failure without a reason");
         return 0;
