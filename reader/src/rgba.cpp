@@ -80,7 +80,9 @@ size_t fmp_get_graphic_bytes(const fmp_map *map) {
 
 int fmp_get_graphic_rgba(const fmp_map *map, int graphic, uint8_t *rgba) {
     if (!map || graphic < 0 || graphic >= map->header.graphics || !rgba) return -1;
-    fmp::rgba::convert_pixels(*map, graphic, 0, graphic_pixels(*map), rgba);
+    const size_t pixels = graphic_pixels(*map);
+    const size_t bytes = size_t(fmp::core::file_bytes_per_pixel(map->header.depth));
+    convert(*map, map->graphics + size_t(graphic) * pixels * bytes, pixels, rgba);
     return 0;
 }
 
