@@ -121,7 +121,8 @@ TEST(TiledLibrary, ExportsAndImportsBack) {
     fmp_get_anims(imported.get(), &anims);
     EXPECT_EQ(anims, 2);
     // Cell (1, 0) shows block 1 in both: graphic 1 under graphic 2, user1 5.
-    const fmp_block &b = fmp_get_blocks(imported.get(), nullptr)[fmp_get_cell(imported.get(), 0, 1, 0)];
+    const fmp_block &b =
+        fmp_get_blocks(imported.get(), nullptr)[fmp_get_cell(imported.get(), 0, 1, 0)];
     EXPECT_EQ(b.user1, 5);
     EXPECT_NE(b.fg, 0);
     ASSERT_EQ(back.summaries.size(), 1u);
