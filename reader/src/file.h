@@ -1,4 +1,5 @@
-// Reading a map file whole, for the reader and the Allegro module alike.
+// Reading a map file whole, for the reader and the Allegro module alike,
+// and the tools' other files by the same rule.
 // Reading, not mapping, keeps a load safe from a file that another program
 // shortens or rewrites meanwhile: the load sees the bytes that the reads
 // returned, which either pass every check or fail them.  Internal.
