@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "fmp.h"
@@ -117,8 +118,9 @@ void check_atlas(fmp_map *map) {
 }
 
 // The walk for inspection keeps inside the bytes and agrees with the
-// opening: a map that opens is a container with a header the walk reads.
-void check_inspection(const uint8_t *data, size_t size, bool opens) {
+// opening: a map that opens is a container, and the header the walk reads
+// (a form of unknown chunks alone opens without one) is the map's.
+void check_inspection(const uint8_t *data, size_t size, const fmp_map *map) {
     const fmp::inspect::Bytes bytes(data, size);
     const fmp::inspect::Container container = fmp::inspect::walk(bytes);
     for (const fmp::inspect::Chunk &c : container.chunks) {
@@ -128,10 +130,14 @@ void check_inspection(const uint8_t *data, size_t size, bool opens) {
         if (body && std::uint64_t(body - data) + c.length > size)
             broken("a chunk's body reaches past the bytes");
     }
-    const bool header = fmp::inspect::header(bytes, container).has_value();
+    const std::optional<fmp::inspect::Header> header = fmp::inspect::header(bytes, container);
     fmp::inspect::palette(bytes, container);
-    if (opens && (!container.is_fmp || !header))
-        broken("a map that opens is no container to look into");
+    if (!map) return;
+    if (!container.is_fmp) broken("a map that opens is no container to look into");
+    const fmp_header &h = *fmp_get_header(map);
+    if (header && (header->width != h.width || header->height != h.height ||
+                   header->block_width != h.block_width || header->block_height != h.block_height))
+        broken("the walk reads another header than the map's");
 }
 
 }  // namespace
@@ -139,7 +145,7 @@ void check_inspection(const uint8_t *data, size_t size, bool opens) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fmp_error error;
     fmp_map *map = fmp_open_memory(data, size, &error);
-    check_inspection(data, size, map != nullptr);
+    check_inspection(data, size, map);
     if (!map) {
         if (error.code == FMP_ERR_NONE || !error.text[0]) broken("a failure without a reason");
         return 0;
