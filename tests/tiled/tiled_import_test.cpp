@@ -260,6 +260,15 @@ class Work {
     // tmxrasterizer's of `map` with `raster_args`.
     ::testing::AssertionResult same_picture(const std::string &map, const Strings &render_args = {},
                                             const Strings &raster_args = {}) const {
+        return same_picture_as(map, map, render_args, raster_args);
+    }
+
+    // The same with tmxrasterizer drawing `drawn_by_tiled`, a map that
+    // Tiled draws as `map` should be drawn.
+    ::testing::AssertionResult same_picture_as(const std::string &map,
+                                               const std::string &drawn_by_tiled,
+                                               const Strings &render_args = {},
+                                               const Strings &raster_args = {}) const {
         const std::string fmp = import(map);
         const std::string got = path("got.png"), want = path("want.png");
         Strings render = {"render", fmp, "-o", got};
@@ -267,7 +276,7 @@ class Work {
         const ProgramRun drawn = maptool(render);
         if (drawn.status != 0) return ::testing::AssertionFailure() << drawn;
         Strings raster = raster_args;
-        raster.insert(raster.end(), {map, want});
+        raster.insert(raster.end(), {drawn_by_tiled, want});
         const ProgramRun rastered = harness::run_tiled_tool("tmxrasterizer", raster);
         if (rastered.status != 0) return ::testing::AssertionFailure() << rastered;
         return harness::SameOnBlack(harness::read_png_rgba(got), harness::read_png_rgba(want));
@@ -284,6 +293,38 @@ TmxMap sheet_map(const Work &w, const Sheet &s, const std::string &tiles = "") {
     TmxMap m;
     m.tilesets = {embedded_tileset(1, "tiles", s, "tiles.png", tiles)};
     return m;
+}
+
+// A tileset of pictures of their own (a collection): `tiles` are its
+// <tile> elements.  Its tile size is the largest, as Tiled writes it.
+std::string collection_tileset(int firstgid, const std::string &name, int tile_w, int tile_h,
+                               const std::string &tiles) {
+    return " <tileset firstgid=\"" + std::to_string(firstgid) + "\" name=\"" + name +
+           "\" tilewidth=\"" + std::to_string(tile_w) + "\" tileheight=\"" +
+           std::to_string(tile_h) + "\" tilecount=\"9\" columns=\"0\">\n" +
+           "  <grid orientation=\"orthogonal\" width=\"1\" height=\"1\"/>\n" + tiles +
+           " </tileset>";
+}
+
+// Tile `id` of a collection showing `image`, or the rectangle of it that
+// `rect` gives (x, y, width, height).
+std::string collection_tile(int id, const std::string &image, int image_w, int image_h,
+                            std::optional<std::array<int, 4>> rect = {}) {
+    std::string at;
+    if (rect)
+        at = " x=\"" + std::to_string((*rect)[0]) + "\" y=\"" + std::to_string((*rect)[1]) +
+             "\" width=\"" + std::to_string((*rect)[2]) + "\" height=\"" +
+             std::to_string((*rect)[3]) + "\"";
+    return "  <tile id=\"" + std::to_string(id) + "\"" + at + "><image width=\"" +
+           std::to_string(image_w) + "\" height=\"" + std::to_string(image_h) + "\" source=\"" +
+           image + "\"/></tile>\n";
+}
+
+// Tile `t` of the test's colours alone in a picture of `w` x `h`.
+void write_tile_picture(const Work &w, const std::string &name, int t, int width, int height) {
+    fmp::tiled::Rgba picture = fmp::tiled::blank_rgba(width, height);
+    paint_tile(picture, 0, 0, t, width, height);
+    fmp::tiled::write_png(w.path(name), picture);
 }
 
 // ---- Maps drawn the same as Tiled draws them -------------------------------------
@@ -393,6 +434,27 @@ const std::vector<PictureCase> &picture_cases() {
              m.layers[2].attributes = "visible=\"0\"";  // a second foreground, not drawn
              return w.write("map.tmx", m.text());
          }},
+        {"Collection",
+         [](const Work &w) {
+             // Tiles 0 to 4 of the grid's size, numbered out of order and
+             // with a gap; tile 9, larger, is in no cell and does not matter.
+             std::string tiles;
+             for (const int id : {4, 0, 2, 1, 3}) {
+                 const std::string name = "p" + std::to_string(id) + ".png";
+                 write_tile_picture(w, name, id * 2 + 1, 8, 8);
+                 tiles += collection_tile(id == 4 ? 5 : id, name, 8, 8);
+             }
+             write_tile_picture(w, "big.png", 3, 24, 20);
+             tiles += collection_tile(9, "big.png", 24, 20);
+             TmxMap m;
+             m.tilesets = {collection_tileset(1, "pictures", 24, 20, tiles)};
+             Gids ground = pattern(12, 6, 0), things = pattern(12, 6, 1, kH, 2);
+             for (Gids *layer : {&ground, &things})
+                 for (std::uint32_t &gid : *layer)
+                     if ((gid & 0xFF) == 5) gid = (gid & ~0xFFu) | 6;  // tile 4 has no picture
+             m.layers = {{"ground", ground}, {"things", things}};
+             return w.write("map.tmx", m.text());
+         }},
         {"TallTilesWithOffset",
          [](const Work &w) {
              const Sheet s{8, 12, 4, 2};
@@ -430,6 +492,31 @@ INSTANTIATE_TEST_SUITE_P(Maps, DrawsAsTiled,
                                             ::testing::Values(Saved::kAsWritten, Saved::kTmx,
                                                               Saved::kJson)),
                          picture_case_name);
+
+// ---- Collections of sub-rectangles ---------------------------------------------------
+
+// Tiled 1.9 lets a collection's tile take a rectangle of its picture; the
+// tmxrasterizer here (1.8) draws whole pictures, so what it should show is
+// drawn from the same sheet cut as an ordinary tileset.
+TEST(TiledImport, SubRectangleTilesDrawAsTheSheetCutByTiled) {
+    const Work w;
+    Sheet s{8, 8, 3, 2, 2, 1};
+    TmxMap m = sheet_map(w, s);
+    m.layers = {{"ground", pattern(12, s.count(), 0)},
+                {"things", pattern(12, s.count(), 1, kV, 2)}};
+    const std::string cut_by_tiled = w.write("sheet.tmx", m.text());
+    std::string tiles;
+    for (int t = 0; t < s.count(); ++t)
+        tiles += collection_tile(
+            t, "tiles.png", s.width(), s.height(),
+            {{s.margin + t % s.columns * (s.tile_w + s.spacing),
+              s.margin + t / s.columns * (s.tile_h + s.spacing), s.tile_w, s.tile_h}});
+    m.tilesets = {collection_tileset(1, "parts", s.tile_w, s.tile_h, tiles)};
+    const std::string parts = w.write("parts.tmx", m.text());
+    EXPECT_TRUE(w.same_picture_as(parts, cut_by_tiled));
+    EXPECT_TRUE(w.same_picture_as(parts, cut_by_tiled, {"--bg", "none"},
+                                  {"--ignore-visibility", "--show-layer", "things"}));
+}
 
 // ---- Layers beyond the first two ---------------------------------------------------
 
@@ -652,6 +739,81 @@ TEST(TiledImport, PropertiesBecomeUserValuesAndFlags) {
     }
 }
 
+// ---- JSON as Tiled wrote it before 1.2 ----------------------------------------------
+
+// A JSON map of 4 x 1 cells showing tiles 1 to 4 of `tileset`, which is
+// the text of an embedded tileset's fields or {"source": ...}.
+std::string json_map(const std::string &tileset) {
+    return "{\"type\":\"map\",\"orientation\":\"orthogonal\",\"width\":4,\"height\":1,"
+           "\"tilewidth\":8,\"tileheight\":8,\"infinite\":false,\"tilesets\":[{"
+           "\"firstgid\":1," +
+           tileset +
+           "}],\"layers\":[{\"type\":\"tilelayer\",\"name\":\"ground\",\"width\":4,"
+           "\"height\":1,\"data\":[1,2,3,4]}]}";
+}
+
+std::string json_tileset_fields(const std::string &tiles) {
+    return "\"name\":\"tiles\",\"tilewidth\":8,\"tileheight\":8,\"tilecount\":8,"
+           "\"columns\":4,\"image\":\"tiles.png\",\"imagewidth\":32,\"imageheight\":16," +
+           tiles;
+}
+
+TEST(TiledImport, OlderJsonTilesByIdImportAsTheArrayForm) {
+    const Work w;
+    w.sheet("tiles.png", Sheet());
+    const std::string animation =
+        "\"animation\":[{\"tileid\":1,\"duration\":100},{\"tileid\":2,\"duration\":200}]";
+    const std::string array_form =
+        "\"tiles\":[{\"id\":0,\"properties\":[{\"name\":\"user1\",\"type\":\"int\","
+        "\"value\":42},{\"name\":\"flag0\",\"type\":\"bool\",\"value\":true}]," +
+        animation +
+        "},{\"id\":2,\"properties\":[{\"name\":\"user2\",\"type\":\"int\",\"value\":7}]}]";
+    // Tiles by id, their properties by name with the types beside them.
+    const std::string object_form =
+        "\"tiles\":{\"0\":{\"properties\":{\"user1\":42,\"flag0\":true},"
+        "\"propertytypes\":{\"user1\":\"int\",\"flag0\":\"bool\"}," +
+        animation + "},\"2\":{\"properties\":{\"user2\":7},\"propertytypes\":{\"user2\":\"int\"}}}";
+    // The tiles' properties in the tileset, by tile id.
+    const std::string tile_properties =
+        "\"tiles\":{\"0\":{" + animation +
+        "}},\"tileproperties\":{\"0\":{\"user1\":42,\"flag0\":true},\"2\":{\"user2\":7}},"
+        "\"tilepropertytypes\":{\"0\":{\"user1\":\"int\",\"flag0\":\"bool\"},"
+        "\"2\":{\"user2\":\"int\"}}";
+    w.write("old.tsj", "{\"type\":\"tileset\"," + json_tileset_fields(object_form) + "}");
+
+    const FmpFile wanted(w.import(w.write("new.tmj", json_map(json_tileset_fields(array_form)))));
+    ASSERT_NE(wanted.map, nullptr) << wanted.error.text;
+    EXPECT_EQ(wanted.block_at(0, 2, 0).user2, 7);
+    int anims = 0;
+    fmp_get_anims(wanted.map, &anims);
+    EXPECT_EQ(anims, 1);
+    const std::string want = harness::read_text(w.path("out.fmp"));
+    for (const auto &[name, tileset] :
+         {std::pair{"object", json_tileset_fields(object_form)},
+          std::pair{"tileproperties", json_tileset_fields(tile_properties)},
+          std::pair{"external", std::string("\"source\":\"old.tsj\"")}}) {
+        SCOPED_TRACE(name);
+        w.import(w.write("old.tmj", json_map(tileset)));
+        EXPECT_TRUE(harness::read_text(w.path("out.fmp")) == want);
+    }
+}
+
+TEST(TiledImport, OlderJsonTileIdsMustBeWholeNumbers) {
+    const Work w;
+    w.sheet("tiles.png", Sheet());
+    for (const char *key : {"x", "-1", "1.5", "01"}) {
+        SCOPED_TRACE(key);
+        const std::string map =
+            w.write("map.tmj",
+                    json_map(json_tileset_fields("\"tiles\":{\"" + std::string(key) + "\":{}}")));
+        const ProgramRun run = maptool({"import", map, w.path("out.fmp")});
+        EXPECT_EQ(run.status, 1) << run;
+        EXPECT_TRUE(
+            contains(run.err, "tileset \"tiles\": \"" + std::string(key) + "\" is not a tile id"))
+            << run;
+    }
+}
+
 // ---- Failures ----------------------------------------------------------------------
 
 struct FailureCase {
@@ -758,6 +920,8 @@ const std::vector<FailureCase> &failure_cases() {
              const Sheet big{16, 16, 2, 2};
              w.sheet("big.png", big);
              m.tilesets.push_back(embedded_tileset(9, "big", big, "big.png"));
+             m.layers.push_back({"things", Gids(12, 0)});
+             m.layers.back().gids[7] = 10;
              return w.write("map.tmx", m.text());
          },
          {"tileset \"big\"", "tiles of another size"}},
@@ -768,6 +932,49 @@ const std::vector<FailureCase> &failure_cases() {
              return w.write("map.tmx", m.text());
          },
          {"tileset \"tiles\"", "tiles of another size", "need the tile offset (0, 4)"}},
+        {"CollectionTileOfAnotherSize",
+         [](const Work &w) {
+             TmxMap m = simple_map(w);
+             write_tile_picture(w, "small.png", 1, 8, 8);
+             write_tile_picture(w, "big.png", 2, 16, 8);
+             m.tilesets.push_back(collection_tileset(
+                 9, "pictures", 16, 8,
+                 collection_tile(0, "small.png", 8, 8) + collection_tile(3, "big.png", 16, 8)));
+             m.layers.push_back({"things", Gids(12, 9)});
+             m.layers.back().gids[4] = 12;
+             return w.write("map.tmx", m.text());
+         },
+         {"tileset \"pictures\": tile 3: tiles of another size: 16 x 8 pixels"}},
+        {"CollectionTallTileWithoutOffset",
+         [](const Work &w) {
+             TmxMap m;
+             write_tile_picture(w, "tall.png", 1, 8, 12);
+             m.tilesets = {
+                 collection_tileset(1, "pictures", 8, 12, collection_tile(0, "tall.png", 8, 12))};
+             m.layers = {{"ground", Gids(12, 1)}};
+             return w.write("map.tmx", m.text());
+         },
+         {"tileset \"pictures\"", "need the tile offset (0, 4)"}},
+        {"RectangleOutsideItsPicture",
+         [](const Work &w) {
+             TmxMap m;
+             write_tile_picture(w, "sheet.png", 1, 16, 16);
+             m.tilesets = {collection_tileset(
+                 1, "parts", 8, 8, collection_tile(0, "sheet.png", 16, 16, {{10, 0, 8, 8}}))};
+             m.layers = {{"ground", Gids(12, 1)}};
+             return w.write("map.tmx", m.text());
+         },
+         {"tileset \"parts\": tile 0: its rectangle of 8 x 8 pixels at (10, 0) lies outside "
+          "its picture of 16 x 16"}},
+        {"MissingCollectionPicture",
+         [](const Work &w) {
+             TmxMap m = simple_map(w);
+             m.tilesets.push_back(
+                 collection_tileset(9, "pictures", 8, 8, collection_tile(0, "gone.png", 8, 8)));
+             m.layers.push_back({"things", Gids(12, 9)});
+             return w.write("map.tmx", m.text());
+         },
+         {"tileset \"pictures\": tile 0: ", cannot_open("gone.png", ENOENT)}},
         {"StaggerIndexEven",
          [](const Work &w) {
              return changed(w, "orientation=\"orthogonal\"",
@@ -886,6 +1093,24 @@ const std::vector<WarningCase> &warning_cases() {
                  m.layers.push_back({std::string("l").append(std::to_string(k)), Gids(12, 1)});
          },
          "layer \"l32\": an FMP map takes 32 tile layers at most"},
+        {"UnusedTilesetOfAnotherSizeWithoutItsPicture",
+         [](TmxMap &m, const Work &) {
+             m.tilesets.push_back(embedded_tileset(9, "unused", {16, 16, 2, 2}, "gone.png"));
+         },
+         "tileset \"unused\": no tile layer uses it: left out"},
+        {"UnusedTallTilesetWithoutOffset",
+         [](TmxMap &m, const Work &w) {
+             const Sheet tall{8, 300, 1, 1};
+             w.sheet("tall.png", tall);
+             m.tilesets.insert(m.tilesets.begin(), embedded_tileset(20, "tall", tall, "tall.png"));
+         },
+         "tileset \"tall\": no tile layer uses it: left out"},
+        {"UnusedCollection",
+         [](TmxMap &m, const Work &) {
+             m.tilesets.push_back(
+                 collection_tileset(9, "pictures", 32, 32, collection_tile(0, "gone.png", 32, 32)));
+         },
+         "tileset \"pictures\": no tile layer uses it: left out"},
         {"ExtraProperty",
          [](TmxMap &m, const Work &w) {
              const Sheet s;

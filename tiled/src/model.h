@@ -41,13 +41,22 @@ struct Frame {
     int duration_ms = 0;
 };
 
-struct TileInfo {
-    std::vector<Property> properties;
-    std::vector<Frame> animation;  // empty: not animated
-};
-
 struct Colour {
     std::uint8_t r = 0, g = 0, b = 0;
+};
+
+// The picture of a tile in a collection: a file of its own, or a rectangle
+// of one that Tiled 1.9 lets each tile take (width 0: the whole picture).
+struct TileImage {
+    std::string file;  // already relative to the process
+    std::optional<Colour> trans;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct TileInfo {
+    std::vector<Property> properties;
+    std::vector<Frame> animation;    // empty: not animated
+    std::optional<TileImage> image;  // a collection's tiles only
 };
 
 struct Tileset {

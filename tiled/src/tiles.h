@@ -4,7 +4,10 @@
 
 #include <compare>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model.h"
@@ -32,8 +35,10 @@ struct TileRef {
 
 class TileSource {
   public:
-    // Reads every tileset's picture and checks that all tiles have one size
-    // that FMP can place (see the tile size rules in the importer's notes).
+    // Reads the pictures of the tilesets the tile layers use and checks
+    // that all the tiles they use have one size that FMP can place (see the
+    // tile size rules in the importer's notes).  A tileset no layer uses is
+    // left out with a warning: neither its picture nor its size matters.
     TileSource(const Map &map, Warnings &warnings);
 
     // The tile of `gid` in the layer `what`; an Error when no tileset
@@ -43,6 +48,8 @@ class TileSource {
     TileRef with_id(const TileRef &tile, int id) const;
     bool has_tile(int set, int id) const;
 
+    // A collection's tile is read when first asked for, and refused when
+    // its size differs from the tiles' size.
     const Rgba &picture(const TileRef &tile) const;
     const TileInfo *info(const TileRef &tile) const;  // null when Tiled says nothing of it
     const Tileset &tileset(int set) const { return map_.tilesets[std::size_t(set)]; }
@@ -51,13 +58,21 @@ class TileSource {
     int tile_height() const { return tile_height_; }
 
   private:
-    void check_sizes(Warnings &warnings);
+    using UsedIds = std::vector<std::set<int>>;  // by tileset
+    UsedIds used_by_layers() const;
+    void load(const UsedIds &used, Warnings &warnings);
+    void check_placing(int set, int width, int height, Warnings &warnings);
+    void check_same_size(int set, int id, int width, int height) const;
+    const Rgba &load_collection_tile(int set, int id) const;
     int tileset_of(std::uint32_t gid) const;  // -1: none
+    int tile_count(int set) const;
 
     const Map &map_;
     int tile_width_, tile_height_;
-    std::vector<std::vector<Rgba>> pictures_;  // by tileset, by local id
-    std::vector<int> by_firstgid_;             // tileset indices, firstgid descending
+    bool size_known_ = false;                  // tile_width_ and tile_height_ come from a used tile
+    std::vector<std::vector<Rgba>> pictures_;  // by tileset, by local id (tilesets of one picture)
+    mutable std::map<std::pair<int, int>, Rgba> collection_;  // by tileset and local id
+    std::vector<int> by_firstgid_;  // tileset indices, firstgid descending
 };
 
 }  // namespace fmp::tiled

@@ -12,6 +12,8 @@ int tiles_along(int length, int size, int margin, int spacing) {
     return std::max(0, (length - margin + spacing) / (size + spacing));
 }
 
+}  // namespace
+
 Rgba tile_at(const Rgba &picture, int x0, int y0, int w, int h) {
     Rgba tile = blank_rgba(w, h);
     for (int y = 0; y < h; ++y)
@@ -25,8 +27,6 @@ void clear_colour(Rgba &tile, const Colour &c) {
         if (p[0] == c.r && p[1] == c.g && p[2] == c.b) p[3] = 0;
     }
 }
-
-}  // namespace
 
 std::vector<Rgba> cut_tiles(const Tileset &t, const Rgba &picture) {
     const int columns = tiles_along(picture.width, t.tile_width, t.margin, t.spacing);

@@ -13,6 +13,12 @@ namespace fmp::tiled {
 // `trans` colour become transparent.
 std::vector<Rgba> cut_tiles(const Tileset &tileset, const Rgba &picture);
 
+// The `w` x `h` pixels of `picture` from (`x0`, `y0`), which lie inside it.
+Rgba tile_at(const Rgba &picture, int x0, int y0, int w, int h);
+
+// Pixels of colour `c` made transparent.
+void clear_colour(Rgba &tile, const Colour &c);
+
 // The tileset's PNG picture, cut; an Error naming the tileset when it
 // has none, it cannot be read or it holds no tile.
 std::vector<Rgba> load_tiles(const Tileset &tileset);

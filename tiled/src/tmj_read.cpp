@@ -84,7 +84,25 @@ std::string property_text(const Json &value) {
     return value.dump();
 }
 
+// A property of the form "name": value, its type (when not a string) in
+// `types`, as Tiled wrote properties before 1.2.
+std::vector<Property> properties_by_name(const Json &values, const Json *types, const Place &at) {
+    std::vector<Property> properties;
+    for (const auto &[name, value] : values.items()) {
+        const Json *type = types ? find(*types, name.c_str()) : nullptr;
+        if (type && !type->is_string())
+            throw bad(at, "the type of \"" + name + "\" is not a string");
+        properties.push_back(
+            {name, type ? type->get<std::string>() : "string", property_text(value)});
+    }
+    return properties;
+}
+
+// "properties" as an array of objects, or as an object of values by name
+// with their types in "propertytypes" (the form before Tiled 1.2).
 std::vector<Property> read_properties(const Json &owner, const Place &at) {
+    if (const Json *values = find(owner, "properties"); values && values->is_object())
+        return properties_by_name(*values, find(owner, "propertytypes"), at);
     std::vector<Property> properties;
     for (const Json &p : array_field(owner, "properties", at)) {
         const std::string type = string_field(p, "type", at);
@@ -102,13 +120,58 @@ std::vector<Frame> read_animation(const Json &tile, const Place &at) {
     return frames;
 }
 
+// A collection's tile: its picture, and the rectangle of it the tile takes.
+std::optional<TileImage> read_tile_image(const Json &tile, const Tileset &tileset,
+                                         const Place &at) {
+    const std::string image = string_field(tile, "image", at);
+    if (image.empty()) return std::nullopt;
+    return TileImage{beside(tileset.file, image),        std::nullopt,
+                     small_int(tile, "x", 0, 0, at),     small_int(tile, "y", 0, 0, at),
+                     small_int(tile, "width", 0, 0, at), small_int(tile, "height", 0, 0, at)};
+}
+
+void read_tile(const Json &tile, int id, Tileset &tileset, const Place &at) {
+    if (!tile.is_object()) throw bad(at, "tile " + std::to_string(id) + " is not an object");
+    TileInfo info{read_properties(tile, at), read_animation(tile, at),
+                  read_tile_image(tile, tileset, at)};
+    if (info.image) tileset.tile_images = true;
+    tileset.tiles[id] = std::move(info);
+}
+
+// A tile id written as an object's key, as in the forms before Tiled 1.2.
+int id_of_key(const std::string &key, const Place &at) {
+    const Json id = Json::parse(key, nullptr, false);
+    if (!id.is_number_unsigned() || id.get<std::uint64_t>() > 0x0FFFFFFFu || id.dump() != key)
+        throw bad(at, "\"" + key.substr(0, 40) + "\" is not a tile id");
+    return id.get<int>();
+}
+
+// "tiles" as an array of objects with their "id", or as an object of
+// tiles by id; "tileproperties" (with "tilepropertytypes"), the tiles'
+// properties by id before Tiled 1.2.
 void read_tiles(const Json &node, Tileset &tileset) {
     const Place at{tileset.file, tileset.what()};
-    for (const Json &tile : array_field(node, "tiles", at)) {
-        const int id = small_int(tile, "id", -1, 0, at);
-        if (id < 0) throw bad(at, "a tile has no id");
-        if (find(tile, "image")) tileset.tile_images = true;
-        tileset.tiles[id] = TileInfo{read_properties(tile, at), read_animation(tile, at)};
+    if (const Json *tiles = find(node, "tiles"); tiles && tiles->is_object()) {
+        for (const auto &[key, tile] : tiles->items())
+            read_tile(tile, id_of_key(key, at), tileset, at);
+    } else {
+        for (const Json &tile : array_field(node, "tiles", at)) {
+            const int id = small_int(tile, "id", -1, 0, at);
+            if (id < 0) throw bad(at, "a tile has no id");
+            read_tile(tile, id, tileset, at);
+        }
+    }
+    const Json *by_id = find(node, "tileproperties");
+    if (!by_id) return;
+    if (!by_id->is_object()) throw bad(at, "\"tileproperties\" is not an object");
+    const Json *types = find(node, "tilepropertytypes");
+    for (const auto &[key, values] : by_id->items()) {
+        if (!values.is_object())
+            throw bad(at, "the properties of tile " + key.substr(0, 40) + " are not an object");
+        const Json *tile_types = types ? find(*types, key.c_str()) : nullptr;
+        std::vector<Property> &properties = tileset.tiles[id_of_key(key, at)].properties;
+        for (Property &p : properties_by_name(values, tile_types, at))
+            properties.push_back(std::move(p));
     }
 }
 

@@ -79,13 +79,31 @@ std::vector<Frame> read_animation(const pugi::xml_node &tile, const Place &at) {
     return frames;
 }
 
+// A collection's tile: its picture, and the rectangle of it the tile takes.
+std::optional<TileImage> read_tile_image(const pugi::xml_node &tile, const Tileset &tileset) {
+    const pugi::xml_node image = tile.child("image");
+    if (!image) return std::nullopt;
+    const Place at{tileset.file, tileset.what()};
+    if (!image.attribute("source")) throw bad(at, "a tile's picture is not in a file");
+    TileImage out{beside(tileset.file, image.attribute("source").value()),
+                  std::nullopt,
+                  small_int(tile, "x", 0, 0, at),
+                  small_int(tile, "y", 0, 0, at),
+                  small_int(tile, "width", 0, 0, at),
+                  small_int(tile, "height", 0, 0, at)};
+    if (image.attribute("trans"))
+        out.trans = parse_colour(image.attribute("trans").value(), tileset.file, at.what);
+    return out;
+}
+
 void read_tiles(const pugi::xml_node &node, Tileset &tileset) {
     const Place at{tileset.file, tileset.what()};
     for (const pugi::xml_node tile : node.children("tile")) {
         const int id = small_int(tile, "id", -1, 0, at);
         if (id < 0) throw bad(at, "a <tile> has no id");
         if (tile.child("image")) tileset.tile_images = true;
-        tileset.tiles[id] = TileInfo{read_properties(tile), read_animation(tile, at)};
+        tileset.tiles[id] = TileInfo{read_properties(tile), read_animation(tile, at),
+                                     read_tile_image(tile, tileset)};
     }
 }
 
