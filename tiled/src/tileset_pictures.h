@@ -13,7 +13,7 @@ namespace fmp::tiled {
 // `trans` colour become transparent.
 std::vector<Rgba> cut_tiles(const Tileset &tileset, const Rgba &picture);
 
-// The tileset's PNG picture, cut; an Error naming the tileset when it
+// The tileset's picture (any format read_picture reads), cut; an Error naming the tileset when it
 // has none, it cannot be read or it holds no tile.
 std::vector<Rgba> load_tiles(const Tileset &tileset);
 
