@@ -63,18 +63,24 @@ struct StbFree {
 
 // The picture's size from its header, checked before the decoder
 // allocates anything of that size.
-void check_header(std::span<const std::uint8_t> bytes, const std::string &name) {
+void check_header(std::span<const std::uint8_t> bytes, const std::string &name,
+                  std::size_t max_pixels) {
     int width = 0, height = 0, channels = 0;
     if (bytes.size() > std::size_t(INT_MAX) ||
         !stbi_info_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels))
         fail(name, std::string("not a ") + kPictureFormats + " picture");
     check_picture_size(name, (unsigned long)width, (unsigned long)height);
+    if (std::size_t(width) * std::size_t(height) > max_pixels)
+        fail(name, "the picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels is more than the " + std::to_string(max_pixels) +
+                       " pixels read here");
 }
 
 }  // namespace
 
-Rgba decode_picture(std::span<const std::uint8_t> bytes, const std::string &name) {
-    check_header(bytes, name);
+Rgba decode_picture(std::span<const std::uint8_t> bytes, const std::string &name,
+                    std::size_t max_pixels) {
+    check_header(bytes, name, max_pixels);
     Source source{bytes};
     const stbi_io_callbacks io{&Source::read, &Source::skip, &Source::eof};
     int width = 0, height = 0, channels = 0;

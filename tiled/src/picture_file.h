@@ -3,6 +3,7 @@
 // stb_image.  The format is told by the file's bytes, never by its name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -21,7 +22,10 @@ inline constexpr const char *kPictureFormats = "PNG, JPEG, GIF, BMP or TGA";
 Rgba read_picture(const std::string &path);
 
 // A JPEG, GIF, BMP or TGA picture's bytes as RGBA, `name` naming it in
-// errors, as read_picture reads those formats.
-Rgba decode_picture(std::span<const std::uint8_t> bytes, const std::string &name);
+// errors, as read_picture reads those formats.  A caller that wants only
+// smaller pictures (the fuzz target, quick on every input) lowers
+// `max_pixels` below the limit that always holds.
+Rgba decode_picture(std::span<const std::uint8_t> bytes, const std::string &name,
+                    std::size_t max_pixels = kMaxPicturePixels);
 
 }  // namespace fmp::tiled
