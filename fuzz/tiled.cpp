@@ -3,8 +3,11 @@
 // picture "t.png" (four 8 x 8 tiles, opaque, clear, half-clear and mask-
 // coloured pixels) and an external tileset "t.tsx" that uses it, so maps
 // that name them go on into the FMP conversion (cutting tiles, flips,
-// animations, blocks) when they are small.  Every failure must be the
-// bridge's Error (or memory running out), never a crash.
+// animations, blocks) when they are small.  The bytes are also decoded as
+// a tileset picture (JPEG, GIF, BMP, TGA): the header and size checks on
+// every input, the decoding on pictures small enough to decode quickly.
+// Every failure must be the bridge's Error (or memory running out), never
+// a crash.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include <string>
 
 #include "layer_data.h"
+#include "picture_file.h"
 #include "png_file.h"
 #include "read_map.h"
 #include "to_fmp.h"
@@ -84,6 +88,14 @@ void decode_layer_data(const std::string &text) {
         });
 }
 
+// Pictures of up to 1024 x 1024 pixels, a few megabytes.
+constexpr std::size_t kPixelsDecoded = 1 << 20;
+
+void decode_picture(const uint8_t *data, size_t size) {
+    expecting_failures(
+        [&] { fmp::tiled::decode_picture({data, size}, "picture", kPixelsDecoded); });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -91,5 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     expecting_failures([&] { read_and_convert(text, false); });
     expecting_failures([&] { read_and_convert(text, true); });
     decode_layer_data(text);
+    decode_picture(data, size);
     return 0;
 }

@@ -11,9 +11,6 @@ namespace fmp::tiled {
 
 namespace {
 
-// The largest side of a tileset picture: Qt and libpng both read it.
-constexpr long long kMaxPictureSide = 32768;
-
 // Foreground field k of a block record (0: fg, 1: fg2, 2: fg3); 0 is none.
 int foreground_field(const fmp_block &b, int k) {
     const std::int32_t fields[kForegrounds] = {b.fg, b.fg2, b.fg3};

@@ -11,16 +11,20 @@ namespace fmp::tiled {
 
 namespace {
 
-// The picture's size limit: a side of 32768 pixels and 256 M pixels in all
-// keep every byte count well inside size_t and libpng's own limits.
-constexpr int kMaxSide = 32768;
-constexpr std::size_t kMaxPixels = std::size_t(1) << 28;
-
 struct ImageFree {
     void operator()(png_image *image) const { png_image_free(image); }
 };
 
 }  // namespace
+
+void check_picture_size(const std::string &path, unsigned long width, unsigned long height) {
+    if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
+        std::size_t(width) * height > kMaxPicturePixels)
+        throw Error(FMP_TILED_ERR_CONTENT,
+                    path + ": the picture of " + std::to_string(width) + " x " +
+                        std::to_string(height) + " pixels is larger than " +
+                        std::to_string(kMaxPictureSide) + " on a side");
+}
 
 Rgba blank_rgba(int width, int height) {
     Rgba picture;
@@ -38,12 +42,7 @@ Rgba read_png(const std::string &path) {
     if (!png_image_begin_read_from_stdio(&image, file.get()))
         throw Error(FMP_TILED_ERR_CONTENT,
                     path + ": cannot read the PNG picture: " + image.message);
-    if (image.width == 0 || image.height == 0 || image.width > kMaxSide ||
-        image.height > kMaxSide || std::size_t(image.width) * image.height > kMaxPixels)
-        throw Error(FMP_TILED_ERR_CONTENT,
-                    path + ": the picture of " + std::to_string(image.width) + " x " +
-                        std::to_string(image.height) + " pixels is larger than " +
-                        std::to_string(kMaxSide) + " on a side");
+    check_picture_size(path, image.width, image.height);
     image.format = PNG_FORMAT_RGBA;
     Rgba picture = blank_rgba(int(image.width), int(image.height));
     if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr))

@@ -1,6 +1,7 @@
 // PNG pictures as 8-bit RGBA in memory, read and written through libpng.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,18 @@ struct Rgba {
 
 // A blank picture (every pixel 0, 0, 0, 0) of the given size.
 Rgba blank_rgba(int width, int height);
+
+// The largest picture read or written, in any format: a side of 32768
+// pixels (Qt and libpng both read it) and 256 M pixels in all keep every
+// byte count well inside size_t and the decoders' own limits, and keep a
+// forged header from making a decoder allocate gigabytes.
+constexpr int kMaxPictureSide = 32768;
+constexpr std::size_t kMaxPicturePixels = std::size_t(1) << 28;
+
+// Throws an Error naming `path` when a picture of `width` x `height`
+// pixels is empty or larger than the limit above; called before anything
+// of that size is allocated.
+void check_picture_size(const std::string &path, unsigned long width, unsigned long height);
 
 // The PNG file `path` in any of PNG's colour types and depths, as RGBA (a
 // picture without alpha is opaque).  Throws an Error naming the file and

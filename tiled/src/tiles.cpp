@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "picture_file.h"
 #include "tileset_pictures.h"
 
 namespace fmp::tiled {
@@ -25,7 +26,7 @@ std::string tile_prefix(const Tileset &t, int id) {
 Rgba read_tile_image(const Tileset &t, int id, const TileImage &image) {
     Rgba picture;
     try {
-        picture = read_png(image.file);
+        picture = read_picture(image.file);
     } catch (const Error &e) {
         // The picture's own failure, said of the tileset, of the same kind.
         throw Error(e.code(), message(t.file, t.what(), tile_prefix(t, id) + e.what()));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "picture_file.h"
+
 namespace fmp::tiled {
 
 namespace {
@@ -52,7 +54,7 @@ std::vector<Rgba> load_tiles(const Tileset &tileset) {
     if (tileset.image.empty()) throw fail("it has no picture");
     Rgba picture;
     try {
-        picture = read_png(tileset.image);
+        picture = read_picture(tileset.image);
     } catch (const Error &e) {
         // The picture's own failure, said of the tileset, of the same kind.
         throw Error(e.code(), message(tileset.file, tileset.what(), e.what()));

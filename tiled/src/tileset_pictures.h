@@ -19,8 +19,9 @@ Rgba tile_at(const Rgba &picture, int x0, int y0, int w, int h);
 // Pixels of colour `c` made transparent.
 void clear_colour(Rgba &tile, const Colour &c);
 
-// The tileset's PNG picture, cut; an Error naming the tileset when it
-// has none, it cannot be read or it holds no tile.
+// The tileset's picture (any format read_picture reads), cut; an Error
+// naming the tileset when it has none, it cannot be read or it holds no
+// tile.
 std::vector<Rgba> load_tiles(const Tileset &tileset);
 
 }  // namespace fmp::tiled
