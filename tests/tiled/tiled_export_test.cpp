@@ -791,7 +791,9 @@ TEST_P(RoundTrip, DrawsTheSameOnEveryLayer) {
     const Export e = export_map(work, c.map);
     ASSERT_EQ(exported(e.map, e.tmx, {"--encoding", c.encoding}).status, 0);
     const std::string back = work.path("back.fmp");
-    const ProgramRun run = maptool({"import", e.tmx, back});
+    // The export hides all but layer 0's bg and fg in Tiled; they come back
+    // only when kept.
+    const ProgramRun run = maptool({"import", e.tmx, back, "--keep-hidden"});
     ASSERT_EQ(run.status, 0) << run;
     const int layers = 2;
     for (const Strings &part : every_part(layers))

@@ -247,10 +247,12 @@ class Work {
         return out;
     }
 
-    // Imports `map`, expecting success.
+    // Imports `map` with the import options given, expecting success.
     std::string import(const std::string &map) const {
         const std::string out = path("out.fmp");
-        const ProgramRun run = maptool({"import", map, out});
+        Strings args = {"import", map, out};
+        args.insert(args.end(), import_options.begin(), import_options.end());
+        const ProgramRun run = maptool(args);
         EXPECT_EQ(run.status, 0) << run;
         EXPECT_TRUE(contains(run.out, out)) << run;
         return out;
@@ -272,6 +274,8 @@ class Work {
         if (rastered.status != 0) return ::testing::AssertionFailure() << rastered;
         return harness::SameOnBlack(harness::read_png_rgba(got), harness::read_png_rgba(want));
     }
+
+    Strings import_options;  // for maptool import, after the two files
 
   private:
     harness::TempDir dir_{"tiled-import-test"};
@@ -442,8 +446,10 @@ std::string five_layer_map(const Work &w) {
     return w.write("map.tmx", m.text());
 }
 
+// The map hides its layers past the second, which are kept to be seen.
 TEST(TiledImport, ThirdAndFourthLayersAreSecondAndThirdForegrounds) {
-    const Work w;
+    Work w;
+    w.import_options = {"--keep-hidden"};
     const std::string map = five_layer_map(w);
     EXPECT_TRUE(w.same_picture(map, {"--bg", "none", "--fg", "1"},
                                {"--ignore-visibility", "--show-layer", "l2"}));
@@ -452,7 +458,8 @@ TEST(TiledImport, ThirdAndFourthLayersAreSecondAndThirdForegrounds) {
 }
 
 TEST(TiledImport, FifthLayerBecomesTheNextFmpLayer) {
-    const Work w;
+    Work w;
+    w.import_options = {"--keep-hidden"};
     const std::string map = five_layer_map(w);
     EXPECT_TRUE(w.same_picture(map, {"--layer", "1", "--fg", "none"},
                                {"--ignore-visibility", "--show-layer", "l4"}));

@@ -83,6 +83,14 @@ struct Map {
     std::vector<TileLayer> layers;  // tile layers, bottom up, groups flattened
 };
 
+// The choices of an import that change what it reads.
+struct ReadOptions {
+    // Tiled does not draw a hidden tile layer (nor the layers of a hidden
+    // group): left out unless kept, so that the FMP map draws what Tiled
+    // shows.
+    bool keep_hidden = false;
+};
+
 // The limits a map must keep to: the FMP header's 16-bit fields, and a
 // layer size that fits in memory however the data is compressed.
 inline constexpr int kMaxSide = 32767;
@@ -92,5 +100,8 @@ inline constexpr int kMaxTileLayers = 32;
 
 // "FILE: WHAT: PROBLEM", the form of every message.
 std::string message(const std::string &file, const std::string &what, const std::string &problem);
+
+// `word` after "a" or "an", as it is spoken: "an isometric", "a hexagonal".
+std::string with_article(const std::string &word);
 
 }  // namespace fmp::tiled

@@ -2,6 +2,7 @@
 // the two forms and the checks of what they read.
 #include <cctype>
 #include <filesystem>
+#include <string_view>
 
 #include "error.h"
 #include "read_file.h"
@@ -22,6 +23,10 @@ bool is_hex(const std::string &text) {
     return text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
 }
 
+std::string size_text(int w, int h) {
+    return std::to_string(w) + " x " + std::to_string(h);
+}
+
 }  // namespace
 
 void Warnings::add(const std::string &text) {
@@ -30,6 +35,12 @@ void Warnings::add(const std::string &text) {
 
 std::string message(const std::string &file, const std::string &what, const std::string &problem) {
     return file + ": " + (what.empty() ? "" : what + ": ") + problem;
+}
+
+std::string with_article(const std::string &word) {
+    const bool vowel =
+        !word.empty() && std::string_view("aeiouAEIOU").find(word[0]) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + word;
 }
 
 std::string read_text_file(const std::string &path, const std::string &named_by) {
@@ -47,14 +58,15 @@ std::string beside(const std::string &file, const std::string &name) {
     return (std::filesystem::path(file).parent_path() / p).lexically_normal().string();
 }
 
-Map read_map(const std::string &path, Warnings &warnings) {
-    return read_map_text(read_text_file(path), path, warnings);
+Map read_map(const std::string &path, Warnings &warnings, const ReadOptions &options) {
+    return read_map_text(read_text_file(path), path, warnings, options);
 }
 
-Map read_map_text(const std::string &text, const std::string &path, Warnings &warnings) {
+Map read_map_text(const std::string &text, const std::string &path, Warnings &warnings,
+                  const ReadOptions &options) {
     const char first = first_character(text);
-    if (first == '<') return read_tmx(text, path, warnings);
-    if (first == '{') return read_tmj(text, path, warnings);
+    if (first == '<') return read_tmx(text, path, warnings, options);
+    if (first == '{') return read_tmj(text, path, warnings, options);
     throw Error(FMP_TILED_ERR_CONTENT, path + ": neither a TMX map (XML) nor a JSON map");
 }
 
@@ -97,6 +109,50 @@ void check_map_size(const Map &map) {
                     message(map.file, "",
                             "a tile size of " + std::to_string(map.tile_width) + " x " +
                                 std::to_string(map.tile_height) + " pixels"));
+}
+
+void check_orientation(const Map &map) {
+    const auto fail = [&](const std::string &problem) {
+        return Error(FMP_TILED_ERR_CONTENT, message(map.file, "", problem));
+    };
+    if (map.orientation == "orthogonal") return;
+    if (map.orientation != "staggered")
+        throw fail(with_article(map.orientation) +
+                   " map; FMP draws orthogonal maps and staggered ones (axis y, index odd)");
+    if (map.stagger_axis != "y" || map.stagger_index != "odd")
+        throw fail("a staggered map of axis \"" + map.stagger_axis + "\" and index \"" +
+                   map.stagger_index + "\"; FMP staggers only axis y, index odd");
+}
+
+// FMP blocks have one size and sit at the cell's top-left; Tiled sits a
+// tile at the cell's bottom-left, so a tile taller than the grid must be
+// moved up by the difference to land where the FMP map draws it.
+void check_tile_sizes(const Map &map) {
+    if (map.tilesets.empty()) return;
+    const int width = map.tilesets[0].tile_width, height = map.tilesets[0].tile_height;
+    for (const Tileset &t : map.tilesets) {
+        const auto fail = [&](const std::string &problem) {
+            return Error(FMP_TILED_ERR_CONTENT, message(t.file, t.what(), problem));
+        };
+        if (t.tile_width != width || t.tile_height != height)
+            throw fail("tiles of another size: " + size_text(t.tile_width, t.tile_height) +
+                       " pixels, the first tileset's are " + size_text(width, height) +
+                       " (FMP blocks have one size)");
+        const int lift = t.tile_height - map.tile_height;
+        const bool grid_size = t.tile_width == map.tile_width && lift == 0;
+        if (!grid_size && (t.offset_x != 0 || t.offset_y != lift))
+            throw fail("tiles of another size: " + size_text(t.tile_width, t.tile_height) +
+                       " pixels on a grid of " + size_text(map.tile_width, map.tile_height) +
+                       " need the tile offset (0, " + std::to_string(lift) +
+                       ") to sit where FMP draws them");
+    }
+}
+
+bool leave_out_hidden(const Map &map, const std::string &what, bool hidden,
+                      const ReadOptions &options, Warnings &warnings) {
+    if (!hidden || options.keep_hidden) return false;
+    warnings.add(message(map.file, what, "hidden in Tiled, left out"));
+    return true;
 }
 
 Error infinite_map(const std::string &file) {

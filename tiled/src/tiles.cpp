@@ -24,28 +24,14 @@ TileSource::TileSource(const Map &map, Warnings &warnings)
     });
 }
 
-// FMP blocks have one size and sit at the cell's top-left; Tiled sits a
-// tile at the cell's bottom-left, so a tile taller than the grid must be
-// moved up by the difference to land where the FMP map draws it.
+// The sizes were checked as the map was read (check_tile_sizes), before
+// anything warned.
 void TileSource::check_sizes(Warnings &warnings) {
     if (map_.tilesets.empty()) return;
     tile_width_ = map_.tilesets[0].tile_width;
     tile_height_ = map_.tilesets[0].tile_height;
     for (const Tileset &t : map_.tilesets) {
-        const auto fail = [&](const std::string &problem) {
-            return Error(FMP_TILED_ERR_CONTENT, message(t.file, t.what(), problem));
-        };
-        if (t.tile_width != tile_width_ || t.tile_height != tile_height_)
-            throw fail("tiles of another size: " + size_text(t.tile_width, t.tile_height) +
-                       " pixels, the first tileset's are " + size_text(tile_width_, tile_height_) +
-                       " (FMP blocks have one size)");
-        const int lift = t.tile_height - map_.tile_height;
-        const bool grid_size = t.tile_width == map_.tile_width && lift == 0;
-        if (!grid_size && (t.offset_x != 0 || t.offset_y != lift))
-            throw fail("tiles of another size: " + size_text(t.tile_width, t.tile_height) +
-                       " pixels on a grid of " + size_text(map_.tile_width, map_.tile_height) +
-                       " need the tile offset (0, " + std::to_string(lift) +
-                       ") to sit where FMP draws them");
+        const bool grid_size = t.tile_width == map_.tile_width && t.tile_height == map_.tile_height;
         if (grid_size && (t.offset_x != 0 || t.offset_y != 0))
             warnings.add(message(t.file, t.what(),
                                  "its tile offset is left out (FMP draws blocks in place)"));
