@@ -245,6 +245,60 @@ TEST(TiledLibrary, SaysWhyAnImportFails) {
     EXPECT_EQ(dir.files(), (Strings{"maps.tmx", "notes.tmx", "wrong.tmx"}));
 }
 
+// The export shows only layer 0's bg and fg in Tiled: imported again, its
+// hidden fg2 and fg3 layers are left out with a warning each, unless kept.
+TEST(TiledLibrary, ImportFlagsKeepHiddenLayers) {
+    const Scratch dir;
+    const OpenMap map = small_map();
+    fmp_tiled_error error;
+    ASSERT_EQ(
+        fmp_tiled_export(map.get(), dir.path("m.tmx").c_str(), FMP_TILED_CSV, nullptr, &error), 0)
+        << error.text;
+    const std::string tmx = dir.path("m.tmx");
+    const auto hidden = [&](const Heard &heard) {
+        Strings found;
+        for (const std::string &w : heard.warnings)
+            if (w.find("hidden in Tiled, left out") != std::string::npos) found.push_back(w);
+        return found;
+    };
+    for (const unsigned flags : {0u, unsigned(FMP_TILED_KEEP_HIDDEN)}) {
+        Heard heard;
+        const fmp_tiled_report report = heard.report();
+        void *data = nullptr;
+        std::size_t size = 0;
+        ASSERT_EQ(fmp_tiled_import_memory_with(tmx.c_str(), flags, &data, &size, &report, &error),
+                  0)
+            << error.text;
+        fmp_tiled_free(data);
+        EXPECT_EQ(hidden(heard), flags ? Strings{}
+                                       : (Strings{tmx + ": layer \"layer 0 fg2\": hidden in Tiled, "
+                                                        "left out",
+                                                  tmx + ": layer \"layer 0 fg3\": hidden in Tiled, "
+                                                        "left out"}))
+            << flags;
+        Heard to_file;
+        const fmp_tiled_report file_report = to_file.report();
+        ASSERT_EQ(fmp_tiled_import_file_with(tmx.c_str(), dir.path("m.fmp").c_str(), flags,
+                                             &file_report, &error),
+                  0)
+            << error.text;
+        EXPECT_EQ(hidden(to_file), hidden(heard)) << flags;
+    }
+    // A flag this library does not know is refused, not dropped.
+    void *data = &error;
+    std::size_t size = 1;
+    EXPECT_EQ(fmp_tiled_import_memory_with(tmx.c_str(), 2u, &data, &size, nullptr, &error), -1);
+    EXPECT_EQ(error.code, FMP_TILED_ERR_USAGE);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(size, 0u);
+    fs::remove(dir.path("m.fmp"));
+    EXPECT_EQ(fmp_tiled_import_file_with(tmx.c_str(), dir.path("m.fmp").c_str(),
+                                         FMP_TILED_KEEP_HIDDEN | 8u, nullptr, &error),
+              -1);
+    EXPECT_EQ(error.code, FMP_TILED_ERR_USAGE);
+    EXPECT_FALSE(fs::exists(dir.path("m.fmp")));
+}
+
 TEST(TiledLibrary, NamesTheEncodings) {
     const std::vector<std::pair<const char *, int>> names = {{"csv", FMP_TILED_CSV},
                                                              {"base64", FMP_TILED_BASE64},
