@@ -132,8 +132,8 @@ void add_render_options(CLI::App &app, RenderOptions &o) {
              "stack_next chains on); not with --fg");
     add_flag(app, "--all", o.all,
              "draw every foreground in turn over the backgrounds:\n"
-             "fg, then fg2, then fg3, as Tiled shows the layers;\n"
-             "not with --fg or --rows");
+             "fg, then fg2, then fg3, in the order in which Tiled\n"
+             "stacks the tile layers; not with --fg or --rows");
     add_value(app, "--parallax", "PICTURE", o.parallax, read_parallax_path,
               "draw PICTURE, repeated and scrolling at half speed,\n"
               "behind see-through blocks; --bg is then see-through\n"
