@@ -1087,9 +1087,7 @@ const std::vector<RefusalCase> &refusal_cases() {
          [](const Work &w) { return noisy_json(w, "\"orthogonal\"", "\"isometric\""); },
          "an isometric map"},
         {"JsonInfinite",
-         [](const Work &w) {
-             return noisy_json(w, "\"infinite\":false", "\"infinite\":true");
-         },
+         [](const Work &w) { return noisy_json(w, "\"infinite\":false", "\"infinite\":true"); },
          "an infinite map"},
     };
     return cases;

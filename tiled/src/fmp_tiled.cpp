@@ -57,8 +57,8 @@ void give(const fmp_tiled_report *report, void (*fmp_tiled_report::*member)(void
 fmp::tiled::ReadOptions read_options(unsigned flags) {
     constexpr unsigned kKnown = FMP_TILED_KEEP_HIDDEN;
     if (flags & ~kKnown)
-        throw Error(FMP_TILED_ERR_USAGE,
-                    "the import flags " + std::to_string(flags) + " name one this library lacks");
+        throw Error(FMP_TILED_ERR_USAGE, "the import flags " + std::to_string(flags) +
+                                             " hold one that this library does not know");
     return {.keep_hidden = (flags & FMP_TILED_KEEP_HIDDEN) != 0};
 }
 
@@ -126,8 +126,7 @@ int fmp_tiled_import_file(const char *tiled_path, const char *fmp_path,
 int fmp_tiled_import_file_with(const char *tiled_path, const char *fmp_path, unsigned flags,
                                const fmp_tiled_report *report, fmp_tiled_error *error) {
     return import_with(
-        tiled_path, flags, fmp_path, "the FMP map's path", report, error,
-        [&](const fmp::Map &map) {
+        tiled_path, flags, fmp_path, "the FMP map's path", report, error, [&](const fmp::Map &map) {
             fmp::tiled::PendingFiles files;
             if (!fmp::write_file(files.add(fmp_path), map.build()))
                 throw Error(FMP_TILED_ERR_WRITE, std::string(fmp_path) + ": cannot be written");

@@ -68,8 +68,14 @@ struct LayerPlace {
     bool hidden = false;
 };
 
-// Whether a tile layer that Tiled hides (`hidden`: by itself or by a group
-// above it) is left out; then it warns, naming it as `what`.
+// Whether what Tiled hides (`hidden`: by itself or by a group above it) is
+// left out of the import.
+inline bool left_out_as_hidden(bool hidden, const ReadOptions &options) {
+    return hidden && !options.keep_hidden;
+}
+
+// Whether a tile layer that Tiled hides is left out; then it warns, naming
+// it as `what`.
 bool leave_out_hidden(const Map &map, const std::string &what, bool hidden,
                       const ReadOptions &options, Warnings &warnings);
 

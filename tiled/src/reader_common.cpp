@@ -150,7 +150,7 @@ void check_tile_sizes(const Map &map) {
 
 bool leave_out_hidden(const Map &map, const std::string &what, bool hidden,
                       const ReadOptions &options, Warnings &warnings) {
-    if (!hidden || options.keep_hidden) return false;
+    if (!left_out_as_hidden(hidden, options)) return false;
     warnings.add(message(map.file, what, "hidden in Tiled, left out"));
     return true;
 }

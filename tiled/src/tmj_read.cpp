@@ -224,7 +224,7 @@ void read_layer(const Json &node, Map &map, LayerPlace place, const ReadOptions 
     place.hidden = place.hidden || hidden_in_tiled(node);
     if (type == "tilelayer" && leave_out_hidden(map, at.what, place.hidden, options, warnings))
         return;
-    if (!place.hidden || options.keep_hidden)
+    if (!left_out_as_hidden(place.hidden, options))
         warn_about_look(map.file, at.what, look_of(node, at), warnings);
     if (type == "group") read_layers(node, map, {place.depth + 1, place.hidden}, options, warnings);
     if (type == "tilelayer") read_tile_layer(node, map, at, warnings);
@@ -240,7 +240,8 @@ void read_layers(const Json &parent, Map &map, LayerPlace place, const ReadOptio
 void read_map_fields(const Json &node, Map &map) {
     const Place at{map.file, ""};
     const std::string type = string_field(node, "type", at);
-    if (!type.empty() && type != "map") throw bad(at, "the JSON is " + with_article(type) + ", not a map");
+    if (!type.empty() && type != "map")
+        throw bad(at, "the JSON is " + with_article(type) + ", not a map");
     map.orientation = string_field(node, "orientation", at);
     if (map.orientation.empty()) map.orientation = "orthogonal";
     map.stagger_axis = string_field(node, "staggeraxis", at);

@@ -185,8 +185,8 @@ LayerLook look_of(const pugi::xml_node &node) {
 void read_layers(const pugi::xml_node &parent, Map &map, LayerPlace place,
                  const ReadOptions &options, Warnings &warnings);
 
-void read_layer(const pugi::xml_node &node, Map &map, LayerPlace place,
-                const ReadOptions &options, Warnings &warnings) {
+void read_layer(const pugi::xml_node &node, Map &map, LayerPlace place, const ReadOptions &options,
+                Warnings &warnings) {
     const std::string kind = node.name();
     const std::string what = "layer \"" + std::string(node.attribute("name").value()) + "\"";
     if (kind == "objectgroup" || kind == "imagelayer") {
@@ -197,7 +197,8 @@ void read_layer(const pugi::xml_node &node, Map &map, LayerPlace place,
     if (kind != "group" && kind != "layer") return;
     place.hidden = place.hidden || node.attribute("visible").as_int(1) == 0;
     if (kind == "layer" && leave_out_hidden(map, what, place.hidden, options, warnings)) return;
-    if (!place.hidden || options.keep_hidden) warn_about_look(map.file, what, look_of(node), warnings);
+    if (!left_out_as_hidden(place.hidden, options))
+        warn_about_look(map.file, what, look_of(node), warnings);
     if (kind == "group") read_layers(node, map, {place.depth + 1, place.hidden}, options, warnings);
     if (kind == "layer") read_tile_layer(node, map, warnings);
 }
