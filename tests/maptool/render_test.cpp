@@ -7,6 +7,7 @@
 #include <loadpng.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -98,6 +99,12 @@ void staggered_default(BITMAP *bmp, const RenderFiles &) {
     fill(bmp, 0, 0, 0);
     MapDrawBG(bmp, -4, -3, 0, 0, 52, 18);
     MapDrawFG(bmp, -4, -3, 0, 0, 52, 18, 0);
+}
+
+// What --all draws: the backgrounds, then every fg, every fg2 and every
+// fg3 in turn, each a pass of the module over the window.
+void every_foreground(BITMAP *bmp, int x, int y, int w, int h) {
+    for (const int fg : {0, 1, 2}) MapDrawFG(bmp, x, y, 0, 0, w, h, fg);
 }
 
 void every_row(BITMAP *bmp, int x, int y, int w, int h) {
@@ -288,6 +295,43 @@ std::vector<RenderCase> render_cases() {
              MapDrawBGT(bmp, 3, -2, 0, 0, 25, 17);
              MapDrawFG(bmp, 3, -2, 0, 0, 25, 17, 2);
          }},
+        {"every foreground",
+         &F::level,
+         {"--all"},
+         "png",
+         32,
+         48,
+         30,
+         [](BITMAP *bmp, const F &) {
+             fill(bmp, 0, 0, 0);
+             MapDrawBG(bmp, 0, 0, 0, 0, 48, 30);
+             every_foreground(bmp, 0, 0, 48, 30);
+         }},
+        {"every foreground, staggered, see-through, 16 bits, after ticks",
+         &F::staggered,
+         {"--all", "--bg", "see-through", "--depth", "16", "--ticks", "5"},
+         "bmp",
+         16,
+         52,
+         18,
+         [](BITMAP *bmp, const F &) {
+             for (int tick = 0; tick < 5; ++tick) MapUpdateAnims();
+             fill(bmp, 0, 0, 0);
+             MapDrawBGT(bmp, -4, -3, 0, 0, 52, 18);
+             every_foreground(bmp, -4, -3, 52, 18);
+         }},
+        {"every foreground in a window at 8 bits",
+         &F::level,
+         {"--all", "--depth", "8", "--window", "5,-3,30,20", "--background", "9,90,9"},
+         "png",
+         8,
+         30,
+         20,
+         [](BITMAP *bmp, const F &) {
+             fill(bmp, 9, 90, 9);
+             MapDrawBG(bmp, 5, -3, 0, 0, 30, 20);
+             every_foreground(bmp, 5, -3, 30, 20);
+         }},
         {"nothing but the background colour",
          &F::level,
          {"--bg", "none", "--fg", "none", "--background", "1,2,3", "--window", "0,0,7,5"},
@@ -380,9 +424,25 @@ TEST(MaptoolRenderCases, OptionsChangeThePicture) {
     const std::string plain = render({});
     for (const Strings &options :
          {Strings{"--ticks", "1"}, Strings{"--fg", "1"}, Strings{"--bg", "see-through"},
-          Strings{"--rows"}, Strings{"--layer", "3"}, Strings{"--mar", "MAR:0"},
+          Strings{"--rows"}, Strings{"--all"}, Strings{"--layer", "3"}, Strings{"--mar", "MAR:0"},
           Strings{"--parallax", "SKY"}, Strings{"--window", "1,0,48,30"}})
         EXPECT_NE(render(options), plain) << ::testing::PrintToString(options);
+}
+
+// --all draws the foregrounds its own way: with a choice of one, or row
+// by row, the words contradict each other.
+TEST(MaptoolRender, AllTakesNoOtherForegroundChoice) {
+    const RenderFiles files;
+    const std::string out = files.dir.path("p.png");
+    for (const Strings &options : {Strings{"--all", "--fg", "1"}, Strings{"--fg", "none", "--all"},
+                                   Strings{"--rows", "--all"}, Strings{"--all=yes"}}) {
+        Strings args = {"render", files.level, "-o", out};
+        args.insert(args.end(), options.begin(), options.end());
+        const ToolRun run = run_tool(args);
+        EXPECT_EQ(run.status, 2) << run;
+        EXPECT_TRUE(contains(run.err, "--all")) << run;
+        EXPECT_FALSE(std::filesystem::exists(out)) << run;
+    }
 }
 
 struct RenderFailure {

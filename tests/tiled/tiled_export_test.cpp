@@ -791,8 +791,11 @@ TEST_P(RoundTrip, DrawsTheSameOnEveryLayer) {
     const Export e = export_map(work, c.map);
     ASSERT_EQ(exported(e.map, e.tmx, {"--encoding", c.encoding}).status, 0);
     const std::string back = work.path("back.fmp");
+    // The export hides all but layer 0's bg and fg in Tiled, and marks them
+    // to be kept: they come back without being asked for, and unwarned.
     const ProgramRun run = maptool({"import", e.tmx, back});
     ASSERT_EQ(run.status, 0) << run;
+    EXPECT_EQ(run.err.find("hidden in Tiled"), std::string::npos) << run;
     const int layers = 2;
     for (const Strings &part : every_part(layers))
         for (const int ticks : {0, 3, 7, 20}) {

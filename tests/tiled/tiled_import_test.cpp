@@ -4,6 +4,8 @@
 // (layer data, timelines, flips) are also called directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -247,10 +250,12 @@ class Work {
         return out;
     }
 
-    // Imports `map`, expecting success.
+    // Imports `map` with the import options given, expecting success.
     std::string import(const std::string &map) const {
         const std::string out = path("out.fmp");
-        const ProgramRun run = maptool({"import", map, out});
+        Strings args = {"import", map, out};
+        args.insert(args.end(), import_options.begin(), import_options.end());
+        const ProgramRun run = maptool(args);
         EXPECT_EQ(run.status, 0) << run;
         EXPECT_TRUE(contains(run.out, out)) << run;
         return out;
@@ -281,6 +286,8 @@ class Work {
         if (rastered.status != 0) return ::testing::AssertionFailure() << rastered;
         return harness::SameOnBlack(harness::read_png_rgba(got), harness::read_png_rgba(want));
     }
+
+    Strings import_options;  // for maptool import, after the two files
 
   private:
     harness::TempDir dir_{"tiled-import-test"};
@@ -523,14 +530,21 @@ TEST(TiledImport, SubRectangleTilesDrawAsTheSheetCutByTiled) {
 std::string five_layer_map(const Work &w) {
     const Sheet s;
     TmxMap m = sheet_map(w, s);
-    for (int k = 0; k < 5; ++k)
-        m.layers.push_back({"l" + std::to_string(k), pattern(12, s.count(), k, 0, 2 + k),
-                            k == 4 ? "zlib" : "csv", k >= 2 ? "visible=\"0\"" : ""});
+    for (int k = 0; k < 5; ++k) {
+        // The name built apart: g++ 12 at -O3 warns falsely (-Wrestrict) of
+        // an operator+ inside the braces.
+        std::string name = "l";
+        name += std::to_string(k);
+        m.layers.push_back({name, pattern(12, s.count(), k, 0, 2 + k), k == 4 ? "zlib" : "csv",
+                            k >= 2 ? "visible=\"0\"" : ""});
+    }
     return w.write("map.tmx", m.text());
 }
 
+// The map hides its layers past the second, which are kept to be seen.
 TEST(TiledImport, ThirdAndFourthLayersAreSecondAndThirdForegrounds) {
-    const Work w;
+    Work w;
+    w.import_options = {"--keep-hidden"};
     const std::string map = five_layer_map(w);
     EXPECT_TRUE(w.same_picture(map, {"--bg", "none", "--fg", "1"},
                                {"--ignore-visibility", "--show-layer", "l2"}));
@@ -539,7 +553,8 @@ TEST(TiledImport, ThirdAndFourthLayersAreSecondAndThirdForegrounds) {
 }
 
 TEST(TiledImport, FifthLayerBecomesTheNextFmpLayer) {
-    const Work w;
+    Work w;
+    w.import_options = {"--keep-hidden"};
     const std::string map = five_layer_map(w);
     EXPECT_TRUE(w.same_picture(map, {"--layer", "1", "--fg", "none"},
                                {"--ignore-visibility", "--show-layer", "l4"}));
@@ -1143,6 +1158,203 @@ TEST_P(ImportWarns, AndWritesTheMap) {
 
 INSTANTIATE_TEST_SUITE_P(Maps, ImportWarns, ::testing::ValuesIn(warning_cases()),
                          [](const auto &info) { return info.param.name; });
+
+// ---- Hidden layers ---------------------------------------------------------------
+
+// Four tile layers of which two are hidden: "secret" by itself, "vines" by
+// its group "deco".
+std::string map_with_hidden_layers(const Work &w) {
+    const Sheet s;
+    TmxMap m = sheet_map(w, s);
+    const int cells = m.width * m.height;
+    m.layers = {{"ground", pattern(cells, s.count(), 0)},
+                {"secret", pattern(cells, s.count(), 1, 0, 2), "csv", "visible=\"0\""},
+                {"things", pattern(cells, s.count(), 2, 0, 3)},
+                {"vines", pattern(cells, s.count(), 3, 0, 4)}};
+    m.layers[3].group = "deco";
+    std::string text = m.text();
+    const std::string group = "name=\"deco\">";
+    text.replace(text.find(group), group.size(), "name=\"deco\" visible=\"0\">");
+    return w.write("map.tmx", text);
+}
+
+// The hidden layers as Tiled says so in each form it writes.
+Strings hidden_layers_as_written_and_as_json(const Work &w) {
+    const Strings maps = as_written_and_as_json(w, map_with_hidden_layers(w));
+    std::string json = harness::read_text(maps[1]);
+    std::erase_if(json, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    EXPECT_TRUE(contains(json, "\"visible\":false")) << json;
+    return maps;
+}
+
+Strings lines_of(const std::string &text) {
+    Strings lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+Strings hidden_warnings(const ProgramRun &run) {
+    Strings found;
+    for (const std::string &line : lines_of(run.err))
+        if (contains(line, "hidden")) found.push_back(line);
+    return found;
+}
+
+TEST(TiledImport, HiddenLayersAreLeftOutWithAWarningAndDrawAsTiledShows) {
+    const Work w;
+    for (const std::string &map : hidden_layers_as_written_and_as_json(w)) {
+        SCOPED_TRACE(map);
+        const ProgramRun run = maptool({"import", map, w.path("out.fmp")});
+        EXPECT_EQ(run.status, 0) << run;
+        const std::string warned = "maptool import: warning: " + map + ": layer ";
+        EXPECT_EQ(hidden_warnings(run), (Strings{warned + "\"secret\": hidden in Tiled, left out",
+                                                 warned + "\"vines\": hidden in Tiled, left out"}))
+            << run;
+        // ground and things, as the background and foreground of layer 0.
+        EXPECT_TRUE(w.same_picture(map));
+        EXPECT_TRUE(w.same_picture(map, {"--all"}));
+    }
+}
+
+TEST(TiledImport, HiddenLayersAreKeptInTheirPlaceWhenAsked) {
+    Work w;
+    w.import_options = {"--keep-hidden"};
+    for (const std::string &map : hidden_layers_as_written_and_as_json(w)) {
+        SCOPED_TRACE(map);
+        const ProgramRun run = maptool({"import", map, w.path("out.fmp"), "--keep-hidden"});
+        EXPECT_EQ(run.status, 0) << run;
+        EXPECT_EQ(hidden_warnings(run), Strings{}) << run;
+        // ground, secret, things, vines: bg, fg, fg2, fg3.
+        EXPECT_TRUE(w.same_picture(map, {"--all"}, {"--ignore-visibility"}));
+        EXPECT_TRUE(w.same_picture(map, {"--bg", "none", "--fg", "0"},
+                                   {"--ignore-visibility", "--show-layer", "secret"}));
+        EXPECT_TRUE(w.same_picture(map, {"--bg", "none", "--fg", "2"},
+                                   {"--ignore-visibility", "--show-layer", "vines"}));
+    }
+}
+
+// ---- Refusals come alone ------------------------------------------------------------
+
+// A map with much to warn of: an object layer, a layer's opacity, a hidden
+// layer, a property with no place in a block.
+TmxMap noisy_map(const Work &w) {
+    TmxMap m = simple_map(w);
+    m.tilesets = {embedded_tileset(1, "tiles", Sheet(), "tiles.png",
+                                   "  <tile id=\"0\"><properties>" +
+                                       property("colour", "string", "red") +
+                                       "</properties></tile>\n")};
+    m.layers[0].attributes = "opacity=\"0.5\"";
+    m.layers.push_back({"secret", Gids(12, 1), "csv", "visible=\"0\""});
+    m.more = " <objectgroup id=\"9\" name=\"spawns\"/>\n";
+    return m;
+}
+
+std::string replaced(std::string text, const std::string &from, const std::string &to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from << " in\n" << text;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// Tiled's JSON form of the noisy map, without white space.
+std::string noisy_json_text(const Work &w) {
+    const std::string tmx = w.write("noisy.tmx", noisy_map(w).text());
+    std::string json = harness::read_text(w.resave(tmx, "json"));
+    std::erase_if(json, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    return json;
+}
+
+// The same with `from` made `to`.
+std::string noisy_json(const Work &w, const std::string &from, const std::string &to) {
+    return w.write("map.tmj", replaced(noisy_json_text(w), from, to));
+}
+
+struct RefusalCase {
+    std::string name;
+    MapMaker make;
+    std::string said;
+};
+
+void PrintTo(const RefusalCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+std::string noisy_with(const Work &w, const std::string &from, const std::string &to) {
+    return w.write("map.tmx", replaced(noisy_map(w).text(), from, to));
+}
+
+const std::vector<RefusalCase> &refusal_cases() {
+    static const std::vector<RefusalCase> cases = {
+        {"Isometric",
+         [](const Work &w) {
+             return noisy_with(w, "orientation=\"orthogonal\"", "orientation=\"isometric\"");
+         },
+         "an isometric map; FMP draws orthogonal maps and staggered ones"},
+        {"Hexagonal",
+         [](const Work &w) {
+             return noisy_with(w, "orientation=\"orthogonal\"", "orientation=\"hexagonal\"");
+         },
+         "a hexagonal map; FMP draws orthogonal maps and staggered ones"},
+        {"StaggeredOnX",
+         [](const Work &w) {
+             return noisy_with(w, "orientation=\"orthogonal\"",
+                               "orientation=\"staggered\" staggeraxis=\"x\" staggerindex=\"odd\"");
+         },
+         "a staggered map of axis \"x\""},
+        {"Infinite",
+         [](const Work &w) { return noisy_with(w, "infinite=\"0\"", "infinite=\"1\""); },
+         "an infinite map"},
+        {"TilesOfAnotherSize",
+         [](const Work &w) {
+             w.sheet("big.png", Sheet{16, 16, 2, 2});
+             TmxMap m = noisy_map(w);
+             m.tilesets.push_back(embedded_tileset(9, "big", Sheet{16, 16, 2, 2}, "big.png"));
+             m.layers.push_back({"things", Gids(12, 0)});
+             m.layers.back().gids[7] = 10;  // a tile of "big" in use
+             return w.write("map.tmx", m.text());
+         },
+         "tileset \"big\": tiles of another size"},
+        {"JsonIsometric",
+         [](const Work &w) { return noisy_json(w, "\"orthogonal\"", "\"isometric\""); },
+         "an isometric map"},
+        {"JsonInfinite",
+         [](const Work &w) { return noisy_json(w, "\"infinite\":false", "\"infinite\":true"); },
+         "an infinite map"},
+    };
+    return cases;
+}
+
+class ImportRefuses : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ImportRefuses, WithTheRefusalAloneAndNoWarning) {
+    const Work w;
+    const std::string map = GetParam().make(w);
+    const ProgramRun run = maptool({"import", map, w.path("out.fmp")});
+    EXPECT_EQ(run.status, 1) << run;
+    const Strings lines = lines_of(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run;
+    EXPECT_EQ(lines[0].rfind("maptool import: ", 0), 0u) << run;
+    EXPECT_TRUE(contains(lines[0], GetParam().said)) << run;
+    EXPECT_FALSE(std::filesystem::exists(w.path("out.fmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, ImportRefuses, ::testing::ValuesIn(refusal_cases()),
+                         [](const auto &info) { return info.param.name; });
+
+// The noisy map itself is imported, with its warnings: the refusals above
+// are what silence them.
+TEST(TiledImport, TheNoisyMapWarnsWhenNotRefused) {
+    const Work w;
+    for (const std::string &map :
+         {w.write("map.tmx", noisy_map(w).text()), w.write("map.tmj", noisy_json_text(w))}) {
+        const ProgramRun run = maptool({"import", map, w.path("out.fmp")});
+        EXPECT_EQ(run.status, 0) << run;
+        for (const char *said : {"an object layer, left out", "its opacity is left out",
+                                 "hidden in Tiled, left out", "the property \"colour\""})
+            EXPECT_TRUE(contains(run.err, said)) << said << "\n" << run;
+    }
+}
 
 TEST(TiledImport, WantsTheTwoFiles) {
     const Work w;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -243,6 +244,78 @@ TEST(TiledLibrary, SaysWhyAnImportFails) {
     EXPECT_EQ(error.code, FMP_TILED_ERR_USAGE);
     EXPECT_STREQ(error.text, "the FMP map's path is NULL");
     EXPECT_EQ(dir.files(), (Strings{"maps.tmx", "notes.tmx", "wrong.tmx"}));
+}
+
+// The export shows only layer 0's bg and fg in Tiled: imported again, its
+// hidden fg2 and fg3 layers are left out with a warning each, unless kept.
+TEST(TiledLibrary, ImportFlagsKeepHiddenLayers) {
+    const Scratch dir;
+    const OpenMap map = small_map();
+    fmp_tiled_error error;
+    ASSERT_EQ(
+        fmp_tiled_export(map.get(), dir.path("m.tmx").c_str(), FMP_TILED_CSV, nullptr, &error), 0)
+        << error.text;
+    const auto hidden = [&](const Heard &heard) {
+        Strings found;
+        for (const std::string &w : heard.warnings)
+            if (w.find("hidden in Tiled, left out") != std::string::npos) found.push_back(w);
+        return found;
+    };
+    // The export marks the layers it hides to be kept: none is left out.
+    Heard marked;
+    const fmp_tiled_report marked_report = marked.report();
+    ASSERT_EQ(fmp_tiled_import_file_with(dir.path("m.tmx").c_str(), dir.path("m.fmp").c_str(), 0,
+                                         &marked_report, &error),
+              0)
+        << error.text;
+    EXPECT_EQ(hidden(marked), Strings{});
+    // Without the marks they are hidden as any layer a designer hides.
+    std::string text;
+    {
+        std::ifstream in(dir.path("m.tmx"));
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string mark = "<property name=\"fmp_kept_hidden\" type=\"bool\" value=\"true\" />";
+    ASSERT_NE(text.find(mark), std::string::npos) << text;
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.erase(at, mark.size());
+    const std::string tmx = dir.path("unmarked.tmx");
+    std::ofstream(tmx) << text;
+    for (const unsigned flags : {0u, unsigned(FMP_TILED_KEEP_HIDDEN)}) {
+        Heard heard;
+        const fmp_tiled_report report = heard.report();
+        void *data = nullptr;
+        std::size_t size = 0;
+        ASSERT_EQ(fmp_tiled_import_memory_with(tmx.c_str(), flags, &data, &size, &report, &error),
+                  0)
+            << error.text;
+        fmp_tiled_free(data);
+        EXPECT_EQ(hidden(heard), flags ? Strings{}
+                                       : (Strings{tmx + ": layer \"layer 0 fg2\": hidden in Tiled, "
+                                                        "left out",
+                                                  tmx + ": layer \"layer 0 fg3\": hidden in Tiled, "
+                                                        "left out"}))
+            << flags;
+        Heard to_file;
+        const fmp_tiled_report file_report = to_file.report();
+        ASSERT_EQ(fmp_tiled_import_file_with(tmx.c_str(), dir.path("m.fmp").c_str(), flags,
+                                             &file_report, &error),
+                  0)
+            << error.text;
+        EXPECT_EQ(hidden(to_file), hidden(heard)) << flags;
+    }
+    // A flag this library does not know is refused, not dropped.
+    void *data = &error;
+    std::size_t size = 1;
+    EXPECT_EQ(fmp_tiled_import_memory_with(tmx.c_str(), 2u, &data, &size, nullptr, &error), -1);
+    EXPECT_EQ(error.code, FMP_TILED_ERR_USAGE);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(size, 0u);
+    fs::remove(dir.path("m.fmp"));
+    EXPECT_EQ(fmp_tiled_import_file_with(tmx.c_str(), dir.path("m.fmp").c_str(),
+                                         FMP_TILED_KEEP_HIDDEN | 8u, nullptr, &error),
+              -1);
+    EXPECT_EQ(error.code, FMP_TILED_ERR_USAGE);
+    EXPECT_FALSE(fs::exists(dir.path("m.fmp")));
 }
 
 TEST(TiledLibrary, NamesTheEncodings) {

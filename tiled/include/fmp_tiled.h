@@ -144,6 +144,13 @@ int fmp_tiled_export(const fmp_map *map, const char *tmx_path, int encoding,
  * with a warning to `report` (may be NULL), which then hears the summary
  * naming `fmp_path`.
  *
+ * A tile layer hidden in Tiled (unticked, or in a hidden group) is left
+ * out with a warning naming it, since Tiled does not draw it;
+ * FMP_TILED_KEEP_HIDDEN keeps it.  What refuses the map as a whole (an
+ * infinite map, one neither orthogonal nor staggered on axis y, index odd,
+ * a map or tile size out of bounds, tilesets of unlike tile sizes) is
+ * found before anything is warned: such a refusal comes with no warning.
+ *
  * Returns 0, or -1 with the reason in *error (which may be NULL):
  * FMP_TILED_ERR_USAGE for a NULL path; FMP_TILED_ERR_OPEN when the map, a
  * tileset or a picture does not open or cannot be read;
@@ -153,12 +160,27 @@ int fmp_tiled_export(const fmp_map *map, const char *tmx_path, int encoding,
 int fmp_tiled_import_file(const char *tiled_path, const char *fmp_path,
                           const fmp_tiled_report *report, fmp_tiled_error *error);
 
+/* The import's choices, for the _with calls, or-ed together (0: none, the
+ * same as the calls without _with). */
+#define FMP_TILED_KEEP_HIDDEN 1u /* keep the tile layers hidden in Tiled, in their place */
+
+/* fmp_tiled_import_file with the choices in `flags`.  A flag this library
+ * does not know fails the call with FMP_TILED_ERR_USAGE, so that what a
+ * caller asks for is never dropped unseen. */
+int fmp_tiled_import_file_with(const char *tiled_path, const char *fmp_path, unsigned flags,
+                               const fmp_tiled_report *report, fmp_tiled_error *error);
+
 /* The same import into memory: on success *data holds the FMP map's *size
  * bytes (open them with fmp_open_memory), to be freed with fmp_tiled_free,
  * and the summary names `tiled_path`.  On failure *data is NULL and *size 0,
  * with the same errors but FMP_TILED_ERR_WRITE. */
 int fmp_tiled_import_memory(const char *tiled_path, void **data, size_t *size,
                             const fmp_tiled_report *report, fmp_tiled_error *error);
+
+/* fmp_tiled_import_memory with the choices in `flags`, as
+ * fmp_tiled_import_file_with takes them. */
+int fmp_tiled_import_memory_with(const char *tiled_path, unsigned flags, void **data, size_t *size,
+                                 const fmp_tiled_report *report, fmp_tiled_error *error);
 
 /* Frees the bytes of fmp_tiled_import_memory.  NULL is ignored. */
 void fmp_tiled_free(void *data);

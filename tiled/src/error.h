@@ -12,11 +12,17 @@ namespace fmp::tiled {
 
 class Error : public std::runtime_error {
   public:
-    Error(int code, const std::string &text) : std::runtime_error(text), code_(code) {}
+    // `refuses_the_map`: the map as a whole cannot be carried over (its
+    // orientation, its tile sizes), which makes whatever was warned of on
+    // the way beside the point.
+    Error(int code, const std::string &text, bool refuses_the_map = false)
+        : std::runtime_error(text), code_(code), refuses_the_map_(refuses_the_map) {}
     int code() const { return code_; }  // FMP_TILED_ERR_*
+    bool refuses_the_map() const { return refuses_the_map_; }
 
   private:
     int code_;
+    bool refuses_the_map_;
 };
 
 }  // namespace fmp::tiled

@@ -4,6 +4,7 @@
 
 #include "export_tiles.h"
 #include "pending_files.h"
+#include "tile_values.h"
 #include "tmx_writer.h"
 
 namespace fmp::tiled {
@@ -44,6 +45,7 @@ std::vector<TmxLayer> layers_of(const fmp_map &map, int layer, const ExportedTil
         TmxLayer l;
         l.name = "layer " + std::to_string(layer) + " " + kParts[part];
         l.visible = layer == 0 && part < 2 && cell;
+        if (!l.visible) l.properties.push_back({kKeptHidden, "bool", "true"});
         l.gids.assign(cells, 0);
         for (std::size_t i = 0; cell && i < cells; ++i)
             l.gids[i] =

@@ -51,19 +51,37 @@ void give(const fmp_tiled_report *report, void (*fmp_tiled_report::*member)(void
     if (report && report->*member) (report->*member)(report->context, text.c_str());
 }
 
+// The import's choices from its flags; a UsageError for a flag this
+// library does not know, so that a caller built for a later one is not
+// silently given something else.
+fmp::tiled::ReadOptions read_options(unsigned flags) {
+    constexpr unsigned kKnown = FMP_TILED_KEEP_HIDDEN;
+    if (flags & ~kKnown)
+        throw Error(FMP_TILED_ERR_USAGE, "the import flags " + std::to_string(flags) +
+                                             " hold one that this library does not know");
+    return {.keep_hidden = (flags & FMP_TILED_KEEP_HIDDEN) != 0};
+}
+
 // The Tiled map at `tiled_path` as an FMP map, handed to `use`, which
 // returns the summary; its warnings are given to `report` after the work,
 // on success and failure alike.  `output_given`: whether the caller's
 // place for the result, `output`, is there.
 template <class Use>
-int import_with(const char *tiled_path, bool output_given, const char *output,
+int import_with(const char *tiled_path, unsigned flags, bool output_given, const char *output,
                 const fmp_tiled_report *report, fmp_tiled_error *error, Use &&use) {
     fmp::tiled::Warnings warnings;
     std::string summary;
     const int result = guarded(error, [&] {
         require(tiled_path, "the Tiled map's path");
         require(output_given, output);
-        summary = use(fmp::tiled::import_map(tiled_path, warnings));
+        const fmp::tiled::ReadOptions options = read_options(flags);
+        try {
+            summary = use(fmp::tiled::import_map(tiled_path, options, warnings));
+        } catch (const Error &e) {
+            // A map refused as a whole is refused alone.
+            if (e.refuses_the_map()) warnings.clear();
+            throw;
+        }
     });
     for (const std::string &w : warnings.all()) give(report, &fmp_tiled_report::warning, w);
     if (result == 0) give(report, &fmp_tiled_report::summary, summary);
@@ -108,8 +126,13 @@ int fmp_tiled_export(const fmp_map *map, const char *tmx_path, int encoding,
 
 int fmp_tiled_import_file(const char *tiled_path, const char *fmp_path,
                           const fmp_tiled_report *report, fmp_tiled_error *error) {
+    return fmp_tiled_import_file_with(tiled_path, fmp_path, 0, report, error);
+}
+
+int fmp_tiled_import_file_with(const char *tiled_path, const char *fmp_path, unsigned flags,
+                               const fmp_tiled_report *report, fmp_tiled_error *error) {
     return import_with(
-        tiled_path, fmp_path, "the FMP map's path", report, error, [&](const fmp::Map &map) {
+        tiled_path, flags, fmp_path, "the FMP map's path", report, error, [&](const fmp::Map &map) {
             fmp::tiled::PendingFiles files;
             if (!fmp::write_file(files.add(fmp_path), map.build()))
                 throw Error(FMP_TILED_ERR_WRITE, std::string(fmp_path) + ": cannot be written");
@@ -120,9 +143,14 @@ int fmp_tiled_import_file(const char *tiled_path, const char *fmp_path,
 
 int fmp_tiled_import_memory(const char *tiled_path, void **data, size_t *size,
                             const fmp_tiled_report *report, fmp_tiled_error *error) {
+    return fmp_tiled_import_memory_with(tiled_path, 0, data, size, report, error);
+}
+
+int fmp_tiled_import_memory_with(const char *tiled_path, unsigned flags, void **data, size_t *size,
+                                 const fmp_tiled_report *report, fmp_tiled_error *error) {
     if (data) *data = nullptr;
     if (size) *size = 0;
-    return import_with(tiled_path, data && size, "the place for the bytes", report, error,
+    return import_with(tiled_path, flags, data && size, "the place for the bytes", report, error,
                        [&](const fmp::Map &map) {
                            const fmp::Bytes bytes = map.build();
                            void *copy = std::malloc(bytes.empty() ? 1 : bytes.size());

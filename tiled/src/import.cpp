@@ -5,8 +5,8 @@
 
 namespace fmp::tiled {
 
-fmp::Map import_map(const std::string &path, Warnings &warnings) {
-    return to_fmp(read_map(path, warnings), warnings);
+fmp::Map import_map(const std::string &path, const ReadOptions &options, Warnings &warnings) {
+    return to_fmp(read_map(path, warnings, options), warnings);
 }
 
 std::string import_summary(const std::string &path, const fmp::Map &map) {

@@ -11,7 +11,7 @@ namespace fmp::tiled {
 
 // The FMP map of the Tiled map in file `path`; an Error when it cannot
 // be made.  What is left out is added to `warnings`.
-fmp::Map import_map(const std::string &path, Warnings &warnings);
+fmp::Map import_map(const std::string &path, const ReadOptions &options, Warnings &warnings);
 
 // "OUT: W x H cells, N layers, B blocks, G graphics, A animations".
 std::string import_summary(const std::string &path, const fmp::Map &map);

@@ -24,6 +24,7 @@ class Warnings {
   public:
     void add(const std::string &message);
     const std::vector<std::string> &all() const { return messages_; }
+    void clear() { messages_.clear(), seen_.clear(); }
 
   private:
     std::vector<std::string> messages_;
@@ -92,6 +93,14 @@ struct Map {
     std::vector<TileLayer> layers;  // tile layers, bottom up, groups flattened
 };
 
+// The choices of an import that change what it reads.
+struct ReadOptions {
+    // Tiled does not draw a hidden tile layer (nor the layers of a hidden
+    // group): left out unless kept, so that the FMP map draws what Tiled
+    // shows.
+    bool keep_hidden = false;
+};
+
 // The limits a map must keep to: the FMP header's 16-bit fields, and a
 // layer size that fits in memory however the data is compressed.
 inline constexpr int kMaxSide = 32767;
@@ -101,5 +110,8 @@ inline constexpr int kMaxTileLayers = 32;
 
 // "FILE: WHAT: PROBLEM", the form of every message.
 std::string message(const std::string &file, const std::string &what, const std::string &problem);
+
+// `word` after "a" or "an", as it is spoken: "an isometric", "a hexagonal".
+std::string with_article(const std::string &word);
 
 }  // namespace fmp::tiled

@@ -11,17 +11,22 @@ namespace fmp::tiled {
 
 // The map in file `path`, its external tilesets read too.  Throws
 // an Error naming the file and what is wrong; adds what is left out to
-// `warnings`.
-Map read_map(const std::string &path, Warnings &warnings);
+// `warnings`.  What refuses the map as a whole (its orientation, an
+// infinite map, its size, its tiles' sizes) is checked before anything is
+// added to `warnings`, so that a refusal comes alone.
+Map read_map(const std::string &path, Warnings &warnings, const ReadOptions &options = {});
 
 // The same from the file's text, for a map at `path` (which names it in
 // messages; external tilesets are looked for beside it).
-Map read_map_text(const std::string &text, const std::string &path, Warnings &warnings);
+Map read_map_text(const std::string &text, const std::string &path, Warnings &warnings,
+                  const ReadOptions &options = {});
 
 // ---- The two forms, and what they share -----------------------------------
 
-Map read_tmx(const std::string &text, const std::string &path, Warnings &warnings);
-Map read_tmj(const std::string &text, const std::string &path, Warnings &warnings);
+Map read_tmx(const std::string &text, const std::string &path, Warnings &warnings,
+             const ReadOptions &options = {});
+Map read_tmj(const std::string &text, const std::string &path, Warnings &warnings,
+             const ReadOptions &options = {});
 Tileset read_tsx(const std::string &text, const std::string &path, Warnings &warnings);
 Tileset read_tsj(const std::string &text, const std::string &path, Warnings &warnings);
 
@@ -47,6 +52,28 @@ void warn_about_look(const std::string &file, const std::string &what, const Lay
 
 // Checks the size of the map and of its tiles; an Error when they are out of bounds.
 void check_map_size(const Map &map);
+
+// Checks the map's orientation: an Error unless FMP draws it (orthogonal,
+// or staggered on axis y, index odd).
+void check_orientation(const Map &map);
+
+// Where a layer lies in the map's tree of groups: how deep, and whether a
+// group above it is hidden in Tiled (which hides all that is in it).
+struct LayerPlace {
+    int depth = 0;
+    bool hidden = false;
+};
+
+// Whether what Tiled hides (`hidden`: by itself or by a group above it) is
+// left out of the import.
+inline bool left_out_as_hidden(bool hidden, const ReadOptions &options) {
+    return hidden && !options.keep_hidden;
+}
+
+// Whether a tile layer that Tiled hides is left out; then it warns, naming
+// it as `what`.
+bool leave_out_hidden(const Map &map, const std::string &what, bool hidden,
+                      const ReadOptions &options, Warnings &warnings);
 
 // Adds a tile layer unless the map already has all an FMP map can take
 // (then warns); `decode` gives its gids and is only called when it is kept.

@@ -2,6 +2,7 @@
 // the two forms and the checks of what they read.
 #include <cctype>
 #include <filesystem>
+#include <string_view>
 
 #include "error.h"
 #include "read_file.h"
@@ -32,6 +33,12 @@ std::string message(const std::string &file, const std::string &what, const std:
     return file + ": " + (what.empty() ? "" : what + ": ") + problem;
 }
 
+std::string with_article(const std::string &word) {
+    const bool vowel =
+        !word.empty() && std::string_view("aeiouAEIOU").find(word[0]) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + word;
+}
+
 std::string read_text_file(const std::string &path, const std::string &named_by) {
     try {
         return read_whole_file(path);
@@ -47,14 +54,15 @@ std::string beside(const std::string &file, const std::string &name) {
     return (std::filesystem::path(file).parent_path() / p).lexically_normal().string();
 }
 
-Map read_map(const std::string &path, Warnings &warnings) {
-    return read_map_text(read_text_file(path), path, warnings);
+Map read_map(const std::string &path, Warnings &warnings, const ReadOptions &options) {
+    return read_map_text(read_text_file(path), path, warnings, options);
 }
 
-Map read_map_text(const std::string &text, const std::string &path, Warnings &warnings) {
+Map read_map_text(const std::string &text, const std::string &path, Warnings &warnings,
+                  const ReadOptions &options) {
     const char first = first_character(text);
-    if (first == '<') return read_tmx(text, path, warnings);
-    if (first == '{') return read_tmj(text, path, warnings);
+    if (first == '<') return read_tmx(text, path, warnings, options);
+    if (first == '{') return read_tmj(text, path, warnings, options);
     throw Error(FMP_TILED_ERR_CONTENT, path + ": neither a TMX map (XML) nor a JSON map");
 }
 
@@ -99,11 +107,32 @@ void check_map_size(const Map &map) {
                                 std::to_string(map.tile_height) + " pixels"));
 }
 
+void check_orientation(const Map &map) {
+    const auto fail = [&](const std::string &problem) {
+        return Error(FMP_TILED_ERR_CONTENT, message(map.file, "", problem), true);
+    };
+    if (map.orientation == "orthogonal") return;
+    if (map.orientation != "staggered")
+        throw fail(with_article(map.orientation) +
+                   " map; FMP draws orthogonal maps and staggered ones (axis y, index odd)");
+    if (map.stagger_axis != "y" || map.stagger_index != "odd")
+        throw fail("a staggered map of axis \"" + map.stagger_axis + "\" and index \"" +
+                   map.stagger_index + "\"; FMP staggers only axis y, index odd");
+}
+
+bool leave_out_hidden(const Map &map, const std::string &what, bool hidden,
+                      const ReadOptions &options, Warnings &warnings) {
+    if (!left_out_as_hidden(hidden, options)) return false;
+    warnings.add(message(map.file, what, "hidden in Tiled, left out"));
+    return true;
+}
+
 Error infinite_map(const std::string &file) {
     return Error(FMP_TILED_ERR_CONTENT,
                  message(file, "",
                          "an infinite map; FMP maps have a fixed size (untick \"Infinite\" "
-                         "in Tiled's map properties first)"));
+                         "in Tiled's map properties first)"),
+                 true);
 }
 
 void check_layer_size(long long w, long long h, const Map &map, const std::string &what) {

@@ -48,7 +48,7 @@ bool read_user(const Property &p, TileValues &values, const Reporter &report) {
         if (p.name != kUsers[u].name) continue;
         const std::optional<std::int64_t> v = whole_number(p.value);
         if (p.type != "int" || !v)
-            report.left_out(p, "is a " + p.type + " \"" + p.value + "\", not an int");
+            report.left_out(p, "is " + with_article(p.type) + " \"" + p.value + "\", not an int");
         else if (*v < kUsers[u].lowest || *v > kUsers[u].highest)
             report.left_out(p, "is " + p.value + ", outside " + std::to_string(kUsers[u].lowest) +
                                    " to " + std::to_string(kUsers[u].highest));
@@ -63,7 +63,7 @@ bool read_flag(const Property &p, TileValues &values, const Reporter &report) {
     for (int f = 0; f < kFlagBits; ++f) {
         if (p.name != kFlagNames[f]) continue;
         if (p.type != "bool" || (p.value != "true" && p.value != "false"))
-            report.left_out(p, "is a " + p.type + " \"" + p.value + "\", not a bool");
+            report.left_out(p, "is " + with_article(p.type) + " \"" + p.value + "\", not a bool");
         else
             values.flags[std::size_t(f)] = p.value == "true";
         return true;

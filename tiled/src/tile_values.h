@@ -17,6 +17,11 @@ namespace fmp::tiled {
 inline constexpr int kUserValues = 7;
 inline constexpr int kFlagBits = 8;
 // The names of the flag bits, bit 0 first, as properties of both ways.
+// The property of a tile layer that the export hides only so that Tiled
+// shows what the module draws (every layer past the first's background and
+// foreground): the import keeps such a layer, hidden as it is.
+inline constexpr const char *kKeptHidden = "fmp_kept_hidden";
+
 inline constexpr const char *kFlagNames[kFlagBits] = {
     "flag0", "flag1", "flag2", "flag3", "see_through", "stack_next", "left_half", "right_half"};
 

@@ -17,6 +17,11 @@ Error tileset_error(const Tileset &t, const std::string &problem) {
     return Error(FMP_TILED_ERR_CONTENT, message(t.file, t.what(), problem));
 }
 
+// Used tiles of a size FMP cannot hold refuse the map as a whole.
+Error size_refusal(const Tileset &t, const std::string &problem) {
+    return Error(FMP_TILED_ERR_CONTENT, message(t.file, t.what(), problem), true);
+}
+
 // "tile 3: " for a collection's tile, which has a size of its own.
 std::string tile_prefix(const Tileset &t, int id) {
     return t.tile_images ? "tile " + std::to_string(id) + ": " : "";
@@ -103,7 +108,7 @@ void TileSource::check_placing(int set, int width, int height, Warnings &warning
     const int lift = height - map_.tile_height;
     const bool grid_size = width == map_.tile_width && lift == 0;
     if (!grid_size && (t.offset_x != 0 || t.offset_y != lift))
-        throw tileset_error(
+        throw size_refusal(
             t, "tiles of another size: " + size_text(width, height) + " pixels on a grid of " +
                    size_text(map_.tile_width, map_.tile_height) + " need the tile offset (0, " +
                    std::to_string(lift) + ") to sit where FMP draws them");
@@ -116,10 +121,9 @@ void TileSource::check_placing(int set, int width, int height, Warnings &warning
 void TileSource::check_same_size(int set, int id, int width, int height) const {
     if (width == tile_width_ && height == tile_height_) return;
     const Tileset &t = tileset(set);
-    throw tileset_error(t, (id < 0 ? "" : tile_prefix(t, id)) + "tiles of another size: " +
-                               size_text(width, height) + " pixels, the first used tiles are " +
-                               size_text(tile_width_, tile_height_) +
-                               " (FMP blocks have one size)");
+    throw size_refusal(t, (id < 0 ? "" : tile_prefix(t, id)) + "tiles of another size: " +
+                              size_text(width, height) + " pixels, the first used tiles are " +
+                              size_text(tile_width_, tile_height_) + " (FMP blocks have one size)");
 }
 
 const Rgba &TileSource::load_collection_tile(int set, int id) const {

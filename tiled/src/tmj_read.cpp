@@ -5,6 +5,7 @@
 
 #include "layer_data.h"
 #include "read_map.h"
+#include "tile_values.h"
 
 namespace fmp::tiled {
 
@@ -264,9 +265,23 @@ LayerLook look_of(const Json &node, const Place &at) {
     return look;
 }
 
-void read_layers(const Json &parent, Map &map, Warnings &warnings, int depth);
+void read_layers(const Json &parent, Map &map, LayerPlace place, const ReadOptions &options,
+                 Warnings &warnings);
 
-void read_layer(const Json &node, Map &map, Warnings &warnings, int depth) {
+bool hidden_in_tiled(const Json &node) {
+    const Json *visible = find(node, "visible");
+    return visible && visible->is_boolean() && !visible->get<bool>();
+}
+
+// Whether the export hid the layer only for Tiled's view (kKeptHidden).
+bool hidden_by_export(const Json &layer, const Place &at) {
+    for (const Property &p : read_properties(layer, at))
+        if (p.name == kKeptHidden) return p.value == "true";
+    return false;
+}
+
+void read_layer(const Json &node, Map &map, LayerPlace place, const ReadOptions &options,
+                Warnings &warnings) {
     const Place first{map.file, "a layer"};
     const Place at{map.file, "layer \"" + string_field(node, "name", first) + "\""};
     const std::string type = string_field(node, "type", at);
@@ -277,21 +292,28 @@ void read_layer(const Json &node, Map &map, Warnings &warnings, int depth) {
     }
     if (type != "group" && type != "tilelayer")
         throw bad(at, "the layer type \"" + type + "\" is not known");
-    warn_about_look(map.file, at.what, look_of(node, at), warnings);
-    if (type == "group") read_layers(node, map, warnings, depth + 1);
+    place.hidden = place.hidden || hidden_in_tiled(node);
+    if (type == "tilelayer" && !hidden_by_export(node, at) &&
+        leave_out_hidden(map, at.what, place.hidden, options, warnings))
+        return;
+    if (!left_out_as_hidden(place.hidden, options))
+        warn_about_look(map.file, at.what, look_of(node, at), warnings);
+    if (type == "group") read_layers(node, map, {place.depth + 1, place.hidden}, options, warnings);
     if (type == "tilelayer") read_tile_layer(node, map, at, warnings);
 }
 
-void read_layers(const Json &parent, Map &map, Warnings &warnings, int depth) {
-    check_group_depth(depth, map);
+void read_layers(const Json &parent, Map &map, LayerPlace place, const ReadOptions &options,
+                 Warnings &warnings) {
+    check_group_depth(place.depth, map);
     for (const Json &child : array_field(parent, "layers", Place{map.file, "the layers"}))
-        read_layer(child, map, warnings, depth);
+        read_layer(child, map, place, options, warnings);
 }
 
 void read_map_fields(const Json &node, Map &map) {
     const Place at{map.file, ""};
     const std::string type = string_field(node, "type", at);
-    if (!type.empty() && type != "map") throw bad(at, "the JSON is a " + type + ", not a map");
+    if (!type.empty() && type != "map")
+        throw bad(at, "the JSON is " + with_article(type) + ", not a map");
     map.orientation = string_field(node, "orientation", at);
     if (map.orientation.empty()) map.orientation = "orthogonal";
     map.stagger_axis = string_field(node, "staggeraxis", at);
@@ -303,18 +325,20 @@ void read_map_fields(const Json &node, Map &map) {
     const Json *infinite = find(node, "infinite");
     if (infinite && infinite->is_boolean() && infinite->get<bool>()) throw infinite_map(map.file);
     check_map_size(map);
+    check_orientation(map);
 }
 
 }  // namespace
 
-Map read_tmj(const std::string &text, const std::string &path, Warnings &warnings) {
+Map read_tmj(const std::string &text, const std::string &path, Warnings &warnings,
+             const ReadOptions &options) {
     const Json root = parse_document(text, path);
     Map map;
     map.file = path;
     read_map_fields(root, map);
     for (const Json &node : array_field(root, "tilesets", Place{path, "the tilesets"}))
         map.tilesets.push_back(read_map_tileset(node, map, warnings));
-    read_layers(root, map, warnings, 0);
+    read_layers(root, map, LayerPlace{}, options, warnings);
     return map;
 }
 

@@ -4,9 +4,11 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "layer_data.h"
 #include "read_map.h"
+#include "tile_values.h"
 
 namespace fmp::tiled {
 
@@ -200,9 +202,19 @@ LayerLook look_of(const pugi::xml_node &node) {
     return look;
 }
 
-void read_layers(const pugi::xml_node &parent, Map &map, Warnings &warnings, int depth);
+void read_layers(const pugi::xml_node &parent, Map &map, LayerPlace place,
+                 const ReadOptions &options, Warnings &warnings);
 
-void read_layer(const pugi::xml_node &node, Map &map, Warnings &warnings, int depth) {
+// Whether the export hid the layer only for Tiled's view (kKeptHidden).
+bool hidden_by_export(const pugi::xml_node &layer) {
+    for (const pugi::xml_node p : layer.child("properties").children("property"))
+        if (std::string_view(p.attribute("name").value()) == kKeptHidden)
+            return std::string_view(p.attribute("value").value()) == "true";
+    return false;
+}
+
+void read_layer(const pugi::xml_node &node, Map &map, LayerPlace place, const ReadOptions &options,
+                Warnings &warnings) {
     const std::string kind = node.name();
     const std::string what = "layer \"" + std::string(node.attribute("name").value()) + "\"";
     if (kind == "objectgroup" || kind == "imagelayer") {
@@ -211,14 +223,21 @@ void read_layer(const pugi::xml_node &node, Map &map, Warnings &warnings, int de
         return;
     }
     if (kind != "group" && kind != "layer") return;
-    warn_about_look(map.file, what, look_of(node), warnings);
-    if (kind == "group") read_layers(node, map, warnings, depth + 1);
+    place.hidden = place.hidden || node.attribute("visible").as_int(1) == 0;
+    if (kind == "layer" && !hidden_by_export(node) &&
+        leave_out_hidden(map, what, place.hidden, options, warnings))
+        return;
+    if (!left_out_as_hidden(place.hidden, options))
+        warn_about_look(map.file, what, look_of(node), warnings);
+    if (kind == "group") read_layers(node, map, {place.depth + 1, place.hidden}, options, warnings);
     if (kind == "layer") read_tile_layer(node, map, warnings);
 }
 
-void read_layers(const pugi::xml_node &parent, Map &map, Warnings &warnings, int depth) {
-    check_group_depth(depth, map);
-    for (const pugi::xml_node child : parent.children()) read_layer(child, map, warnings, depth);
+void read_layers(const pugi::xml_node &parent, Map &map, LayerPlace place,
+                 const ReadOptions &options, Warnings &warnings) {
+    check_group_depth(place.depth, map);
+    for (const pugi::xml_node child : parent.children())
+        read_layer(child, map, place, options, warnings);
 }
 
 void read_map_attributes(const pugi::xml_node &node, Map &map) {
@@ -232,11 +251,13 @@ void read_map_attributes(const pugi::xml_node &node, Map &map) {
     map.tile_height = small_int(node, "tileheight", 0, 0, at);
     if (node.attribute("infinite").as_int(0) != 0) throw infinite_map(map.file);
     check_map_size(map);
+    check_orientation(map);
 }
 
 }  // namespace
 
-Map read_tmx(const std::string &text, const std::string &path, Warnings &warnings) {
+Map read_tmx(const std::string &text, const std::string &path, Warnings &warnings,
+             const ReadOptions &options) {
     pugi::xml_document doc;
     const pugi::xml_node root = parse_document(doc, text, path, "map");
     Map map;
@@ -244,7 +265,7 @@ Map read_tmx(const std::string &text, const std::string &path, Warnings &warning
     read_map_attributes(root, map);
     for (const pugi::xml_node node : root.children("tileset"))
         map.tilesets.push_back(read_map_tileset(node, map, warnings));
-    read_layers(root, map, warnings, 0);
+    read_layers(root, map, LayerPlace{}, options, warnings);
     return map;
 }
 

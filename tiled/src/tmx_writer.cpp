@@ -63,6 +63,7 @@ void add_layer(pugi::xml_node map, const TmxMap &m, const TmxLayer &l, int id,
     layer.append_attribute("width") = m.width;
     layer.append_attribute("height") = m.height;
     if (!l.visible) layer.append_attribute("visible") = 0;
+    add_properties(layer, l.properties);
     pugi::xml_node data = layer.append_child("data");
     const DataAttributes attributes = data_attributes(encoding);
     data.append_attribute("encoding") = attributes.encoding;

@@ -42,6 +42,7 @@ struct TmxTileset {
 struct TmxLayer {
     std::string name;
     bool visible = true;
+    std::vector<TmxProperty> properties;
     std::vector<std::uint32_t> gids;  // width x height, row by row; 0 is empty
 };
 

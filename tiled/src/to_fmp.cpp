@@ -5,6 +5,7 @@
 #include <map>
 
 #include "graphics.h"
+#include "read_map.h"
 #include "tile_values.h"
 #include "tiles.h"
 #include "timeline.h"
@@ -20,20 +21,11 @@ using CellTiles = std::array<TileRef, kSlots>;
 // The FMP header's counts are signed 16-bit numbers.
 constexpr int kMaxCount = 32767;
 
-// A staggered map imports only as Tiled's staggered layout that FMP's
-// staggers draw: rows half a tile apart, odd rows shifted right.
-bool check_layout(const Map &map) {
-    const auto fail = [&](const std::string &problem) {
-        return Error(FMP_TILED_ERR_CONTENT, message(map.file, "", problem));
-    };
-    if (map.orientation == "orthogonal") return false;
-    if (map.orientation != "staggered")
-        throw fail("an " + map.orientation +
-                   " map; FMP draws orthogonal maps and staggered ones (axis y, index odd)");
-    if (map.stagger_axis != "y" || map.stagger_index != "odd")
-        throw fail("a staggered map of axis \"" + map.stagger_axis + "\" and index \"" +
-                   map.stagger_index + "\"; FMP staggers only axis y, index odd");
-    return true;
+// The reader checked these before anything warned; checked again for a
+// map made otherwise, since the tiles are cut by them.
+bool checked_is_staggered(const Map &map) {
+    check_orientation(map);
+    return map.orientation == "staggered";
 }
 
 std::array<std::int64_t, 12> block_key(const fmp::Block &b) {
@@ -52,7 +44,7 @@ class Builder {
     Builder(const Map &map, Warnings &warnings)
         : map_(map),
           warnings_(warnings),
-          staggered_(check_layout(map)),
+          staggered_(checked_is_staggered(map)),
           tiles_(map, warnings),
           graphics_(tiles_.tile_width(), tiles_.tile_height()) {
         blocks_.push_back({});  // block 0: the empty cell

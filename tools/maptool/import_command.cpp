@@ -9,10 +9,14 @@ namespace {
 
 struct ImportArgs {
     std::vector<std::string> files;
+    bool keep_hidden = false;
 };
 
 void add_import_args(CLI::App &app, ImportArgs &args) {
     app.add_option("FILE", args.files);
+    add_flag(app, "--keep-hidden", args.keep_hidden,
+             "keep the tile layers hidden in Tiled, in their place\n"
+             "(by default they are left out, as Tiled draws the map)");
 }
 
 int run_import_command(const ImportArgs &args) {
@@ -20,7 +24,9 @@ int run_import_command(const ImportArgs &args) {
         throw UsageError("import takes the Tiled map and the FMP map to write");
     const fmp_tiled_report report = tiled_report(kImportCommand);
     fmp_tiled_error error;
-    if (fmp_tiled_import_file(args.files[0].c_str(), args.files[1].c_str(), &report, &error) != 0)
+    const unsigned flags = args.keep_hidden ? FMP_TILED_KEEP_HIDDEN : 0;
+    if (fmp_tiled_import_file_with(args.files[0].c_str(), args.files[1].c_str(), flags, &report,
+                                   &error) != 0)
         throw_tiled_error(error);
     return 0;
 }
@@ -30,7 +36,7 @@ int run_import_command(const ImportArgs &args) {
 const Command kImportCommand = {
     "import",
     "writes a map made in Tiled (TMX or JSON) as an FMP map",
-    "maptool import IN.tmx|IN.tmj OUT.fmp",
+    "maptool import IN.tmx|IN.tmj OUT.fmp [--keep-hidden]",
     "Reads a map made in Tiled, as TMX (XML) or JSON, with its tilesets (embedded\n"
     "or in .tsx/.tsj files) and their PNG pictures, and writes it as an FMP map\n"
     "(24-bit graphics) that draws the same.  Tile layers, bottom up, go four to\n"
@@ -40,7 +46,10 @@ const Command kImportCommand = {
     "names (flag0 to flag3, see_through, stack_next, left_half, right_half) give\n"
     "its values.  Animated tiles become FMP animations at 60 ticks a second.\n"
     "What FMP cannot hold (object and image layers, opacity, other properties)\n"
-    "is left out with a warning.\n",
+    "is left out with a warning, and so are the tile layers hidden in Tiled\n"
+    "unless --keep-hidden is given.  A map refused as a whole (infinite,\n"
+    "isometric or hexagonal, tiles of another size) is refused before\n"
+    "anything is warned.\n",
     "Exit status: 0 when the map is written, 1 when the Tiled map cannot be read\n"
     "or made into an FMP map (OUT.fmp is then not written), 2 for a usage error.\n",
     declared(add_import_args, run_import_command),

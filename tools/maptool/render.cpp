@@ -110,12 +110,17 @@ void draw_rows(BITMAP *dest, const WindowRect &win) {
         MapDrawRow(dest, win.x, win.y, 0, 0, win.w, win.h, int(row), nullptr);
 }
 
+// MapDrawFG's selectors, bottom up: fg, fg2, fg3.
+constexpr int kForegrounds[] = {0, 1, 2};
+
 void draw(BITMAP *dest, const WindowRect &win, const RenderOptions &o) {
     clear_to_color(dest, makecol(o.fill.r, o.fill.g, o.fill.b));
     if (!o.parallax.empty()) draw_parallax(dest, win, o.parallax);
     draw_background(dest, win, o.bg);
     if (o.rows)
         draw_rows(dest, win);
+    else if (o.all)
+        for (const int fg : kForegrounds) MapDrawFG(dest, win.x, win.y, 0, 0, win.w, win.h, fg);
     else if (o.fg)
         MapDrawFG(dest, win.x, win.y, 0, 0, win.w, win.h, *o.fg);
 }

@@ -95,6 +95,8 @@ void check_whole(RenderOptions &o, bool fg_given, bool bg_given) {
     o.format = format_of(o.out);
     if (o.rows && fg_given)
         throw UsageError("--rows draws every foreground of the stacked blocks; leave out --fg");
+    if (o.all && (fg_given || o.rows))
+        throw UsageError("--all draws every foreground in turn; leave out --fg and --rows");
     if (o.parallax.empty()) return;
     if (!bg_given) o.bg = Background::kSeeThrough;
     if (o.bg == Background::kOpaque)
@@ -128,6 +130,10 @@ void add_render_options(CLI::App &app, RenderOptions &o) {
              "draw the foregrounds row by row instead, with blocks\n"
              "stacked upward (fg, fg2, fg3 and the records that\n"
              "stack_next chains on); not with --fg");
+    add_flag(app, "--all", o.all,
+             "draw every foreground in turn over the backgrounds:\n"
+             "fg, then fg2, then fg3, in the order in which Tiled\n"
+             "stacks the tile layers; not with --fg or --rows");
     add_value(app, "--parallax", "PICTURE", o.parallax, read_parallax_path,
               "draw PICTURE, repeated and scrolling at half speed,\n"
               "behind see-through blocks; --bg is then see-through\n"

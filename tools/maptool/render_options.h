@@ -34,6 +34,7 @@ struct RenderOptions {
     Background bg = Background::kOpaque;
     std::optional<int> fg = 0;  // MapDrawFG's selector; none: no foregrounds
     bool rows = false;
+    bool all = false;      // every foreground, fg then fg2 then fg3, each whole
     std::string parallax;  // picture file, or empty
     int ticks = 0;
     std::vector<LayerFile> layer_files;
