@@ -38,18 +38,19 @@ const Command kImportCommand = {
     "writes a map made in Tiled (TMX or JSON) as an FMP map",
     "maptool import IN.tmx|IN.tmj OUT.fmp [--keep-hidden]",
     "Reads a map made in Tiled, as TMX (XML) or JSON, with its tilesets (embedded\n"
-    "or in .tsx/.tsj files) and their PNG pictures, and writes it as an FMP map\n"
-    "(24-bit graphics) that draws the same.  Tile layers, bottom up, go four to\n"
-    "an FMP layer: background, foreground, second and third foreground of layer\n"
-    "0, then of layer 1, and so on.  Each distinct tile becomes a graphic, each\n"
-    "distinct cell a block; the tile properties user1 to user7 and the flag\n"
-    "names (flag0 to flag3, see_through, stack_next, left_half, right_half) give\n"
-    "its values.  Animated tiles become FMP animations at 60 ticks a second.\n"
-    "What FMP cannot hold (object and image layers, opacity, other properties)\n"
-    "is left out with a warning, and so are the tile layers hidden in Tiled\n"
-    "unless --keep-hidden is given.  A map refused as a whole (infinite,\n"
-    "isometric or hexagonal, tiles of another size) is refused before\n"
-    "anything is warned.\n",
+    "or in .tsx/.tsj files) and their pictures (PNG, JPEG, GIF, BMP or TGA), and\n"
+    "writes it as an FMP map (24-bit graphics) that draws the same.  Tile layers,\n"
+    "bottom up, go four to an FMP layer: background, foreground, second and\n"
+    "third foreground of layer 0, then of layer 1, and so on.  Each distinct\n"
+    "tile becomes a graphic, each distinct cell a block; the tile properties\n"
+    "user1 to user7 and the flag names (flag0 to flag3, see_through,\n"
+    "stack_next, left_half, right_half) give its values.  Animated tiles become\n"
+    "FMP animations at 60 ticks a second.  Only the tilesets the tile layers\n"
+    "use count.  What FMP cannot hold (object and image layers, opacity, other\n"
+    "properties) is left out with a warning, and so are the tile layers hidden\n"
+    "in Tiled (but those maptool export hid) unless --keep-hidden is given.  A\n"
+    "map refused as a whole (infinite, isometric or hexagonal, used tiles of\n"
+    "another size) is refused alone, with no warning.\n",
     "Exit status: 0 when the map is written, 1 when the Tiled map cannot be read\n"
     "or made into an FMP map (OUT.fmp is then not written), 2 for a usage error.\n",
     declared(add_import_args, run_import_command),
