@@ -246,8 +246,9 @@ TEST(TiledLibrary, SaysWhyAnImportFails) {
     EXPECT_EQ(dir.files(), (Strings{"maps.tmx", "notes.tmx", "wrong.tmx"}));
 }
 
-// The export shows only layer 0's bg and fg in Tiled: imported again, its
-// hidden fg2 and fg3 layers are left out with a warning each, unless kept.
+// The export shows only layer 0's bg and fg in Tiled and marks the fg2 and
+// fg3 layers it hides: imported again they come back; without the mark they
+// are left out with a warning each, unless the flag keeps them.
 TEST(TiledLibrary, ImportFlagsKeepHiddenLayers) {
     const Scratch dir;
     const OpenMap map = small_map();
