@@ -92,8 +92,9 @@ void decode_layer_data(const std::string &text) {
 constexpr std::size_t kPixelsDecoded = 1 << 20;
 
 void decode_picture(const uint8_t *data, size_t size) {
-    expecting_failures(
-        [&] { fmp::tiled::decode_picture({data, size}, "picture", kPixelsDecoded); });
+    expecting_failures([&] {
+        fmp::tiled::decode_picture({data, size}, "picture", kPixelsDecoded);
+    });
 }
 
 }  // namespace

@@ -57,7 +57,9 @@ Bytes read_bytes(const std::string &path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-void put16(Bytes &b, unsigned v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); }
+void put16(Bytes &b, unsigned v) {
+    b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+}
 void put32(Bytes &b, std::uint32_t v) {
     put16(b, v & 0xFFFF);
     put16(b, v >> 16);
@@ -137,8 +139,7 @@ class Work {
 
     // maptool import of the map over `picture`.
     harness::ProgramRun import(const std::string &picture) const {
-        return harness::run_program(MAPTOOL,
-                                    {"import", map_of(picture), path(picture + ".fmp")});
+        return harness::run_program(MAPTOOL, {"import", map_of(picture), path(picture + ".fmp")});
     }
 
     // The FMP map imported over `picture`, expecting success.
@@ -173,8 +174,7 @@ std::vector<FormatCase> format_cases() {
     return {
         {"Bmp", bytes_of(bmp_of), "tiles.bmp"},
         {"Tga", bytes_of([](const tiled::Rgba &p) { return tga_of(p, false); }), "tiles.tga"},
-        {"TgaRunLength", bytes_of([](const tiled::Rgba &p) { return tga_of(p, true); }),
-         "rle.tga"},
+        {"TgaRunLength", bytes_of([](const tiled::Rgba &p) { return tga_of(p, true); }), "rle.tga"},
         {"Gif", gif, "tiles.gif"},
         // The format is told by the bytes, not the name.
         {"BmpNamedPng", bytes_of(bmp_of), "bmp.png"},
@@ -268,18 +268,24 @@ std::vector<RefusedCase> refused_cases() {
              return cut(jpeg, jpeg.size() * 2 / 3);
          },
          {}},
-        {"Text", [](const Work &) { return Bytes{'h', 'e', 'l', 'l', 'o', '\n'}; },
+        {"Text",
+         [](const Work &) { return Bytes{'h', 'e', 'l', 'l', 'o', '\n'}; },
          {"not a PNG, JPEG, GIF, BMP or TGA picture"}},
-        {"Empty", [](const Work &) { return Bytes{}; },
+        {"Empty",
+         [](const Work &) { return Bytes{}; },
          {"not a PNG, JPEG, GIF, BMP or TGA picture"}},
-        {"JustTheBmpSignature", [](const Work &) { return Bytes{'B', 'M'}; },
+        {"JustTheBmpSignature",
+         [](const Work &) {
+             return Bytes{'B', 'M'};
+         },
          {"not a PNG, JPEG, GIF, BMP or TGA picture"}},
         // Within the side limit, past the pixel limit: only the check
         // before decoding keeps the decoder from allocating for it.
         {"HugeBmp",
          [=](const Work &) { return with32(with32(bmp, 18, 30000), 22, 30000); },
          {"30000 x 30000 pixels " + too_large}},
-        {"HugeTga", [=](const Work &) { return with16(with16(tga, 12, 20000), 14, 20000); },
+        {"HugeTga",
+         [=](const Work &) { return with16(with16(tga, 12, 20000), 14, 20000); },
          {"20000 x 20000 pixels " + too_large}},
         {"HugeGif",
          [](const Work &w) {
@@ -287,7 +293,8 @@ std::vector<RefusedCase> refused_cases() {
              return with16(with16(gif, 6, 32768), 8, 32768);
          },
          {"32768 x 32768 pixels " + too_large}},
-        {"WiderThanASide", [=](const Work &) { return with32(bmp, 18, 40000); },
+        {"WiderThanASide",
+         [=](const Work &) { return with32(bmp, 18, 40000); },
          {"40000 x 16 pixels " + too_large}},
     };
 }

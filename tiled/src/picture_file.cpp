@@ -97,8 +97,8 @@ Rgba decode_picture(std::span<const std::uint8_t> bytes, const std::string &name
 Rgba read_picture(const std::string &path) {
     if (starts_as_png(path)) return read_png(path);
     const std::string bytes = read_whole_file(path);
-    return decode_picture(
-        {reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()}, path);
+    return decode_picture({reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()},
+                          path);
 }
 
 }  // namespace fmp::tiled

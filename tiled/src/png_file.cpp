@@ -20,10 +20,10 @@ struct ImageFree {
 void check_picture_size(const std::string &path, unsigned long width, unsigned long height) {
     if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
         std::size_t(width) * height > kMaxPicturePixels)
-        throw Error(FMP_TILED_ERR_CONTENT,
-                    path + ": the picture of " + std::to_string(width) + " x " +
-                        std::to_string(height) + " pixels is larger than " +
-                        std::to_string(kMaxPictureSide) + " on a side");
+        throw Error(FMP_TILED_ERR_CONTENT, path + ": the picture of " + std::to_string(width) +
+                                               " x " + std::to_string(height) +
+                                               " pixels is larger than " +
+                                               std::to_string(kMaxPictureSide) + " on a side");
 }
 
 Rgba blank_rgba(int width, int height) {
