@@ -1,6 +1,6 @@
 // The reader on any bytes, with no Allegro: fmp_open_memory of the input,
 // and for a map that opens, everything read from it through a few ticks;
-// and the walk for inspection, which never fails, over the same bytes.
+// and the survey of the chunks, which never fails, over the same bytes.
 // A map that opens must be safe to read whole: every cell of every layer
 // shows one of the map's block records, and every graphic converts.  A map
 // that does not open must say why.
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fmp.h"
-#include "inspect.h"
+#include "survey.h"
 
 namespace {
 
@@ -117,21 +117,21 @@ void check_atlas(fmp_map *map) {
     }
 }
 
-// The walk for inspection keeps inside the bytes and agrees with the
+// The survey keeps inside the bytes and agrees with the
 // opening: a map that opens is a container, and the header the walk reads
 // (a form of unknown chunks alone opens without one) is the map's.
-void check_inspection(const uint8_t *data, size_t size, const fmp_map *map) {
-    const fmp::inspect::Bytes bytes(data, size);
-    const fmp::inspect::Container container = fmp::inspect::walk(bytes);
-    for (const fmp::inspect::Chunk &c : container.chunks) {
+void check_survey(const uint8_t *data, size_t size, const fmp_map *map) {
+    const fmp::survey::Bytes bytes(data, size);
+    const fmp::survey::Container container = fmp::survey::walk(bytes);
+    for (const fmp::survey::Chunk &c : container.chunks) {
         if (c.offset < 0 || std::uint64_t(c.offset) > size) broken("a chunk lies past the bytes");
-        const unsigned char *body = fmp::inspect::body_of(bytes, c);
+        const unsigned char *body = fmp::survey::body_of(bytes, c);
         if (c.whole != (body != nullptr)) broken("a whole chunk without a body, or the reverse");
         if (body && std::uint64_t(body - data) + c.length > size)
             broken("a chunk's body reaches past the bytes");
     }
-    const std::optional<fmp::inspect::Header> header = fmp::inspect::header(bytes, container);
-    fmp::inspect::palette(bytes, container);
+    const std::optional<fmp::survey::Header> header = fmp::survey::header(bytes, container);
+    fmp::survey::palette(bytes, container);
     if (!map) return;
     if (!container.is_fmp) broken("a map that opens is no container to look into");
     const fmp_header &h = *fmp_get_header(map);
@@ -145,7 +145,7 @@ void check_inspection(const uint8_t *data, size_t size, const fmp_map *map) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fmp_error error;
     fmp_map *map = fmp_open_memory(data, size, &error);
-    check_inspection(data, size, map);
+    check_survey(data, size, map);
     if (!map) {
         if (error.code == FMP_ERR_NONE || !error.text[0]) broken("a failure without a reason");
         return 0;

@@ -4,7 +4,7 @@
 
 #include "commands.h"
 #include "headless.h"
-#include "inspect.h"
+#include "survey.h"
 #include "json.h"
 #include "loaded.h"
 #include "mapfile.h"
@@ -14,9 +14,9 @@ namespace maptool {
 
 namespace {
 
-using fmp::inspect::Container;
-using fmp::inspect::Header;
-using ChunkEntry = fmp::inspect::Chunk;
+using fmp::survey::Container;
+using fmp::survey::Header;
+using ChunkEntry = fmp::survey::Chunk;
 
 // What the module made of the map, when it loads.
 struct Contents {
@@ -46,8 +46,8 @@ Report gather(const std::string &path, int depth) {
     Report r;
     r.path = path;
     r.file = read_map_file(path);
-    r.container = fmp::inspect::walk(r.file.bytes);
-    r.header = fmp::inspect::header(r.file.bytes, r.container, &r.no_header);
+    r.container = fmp::survey::walk(r.file.bytes);
+    r.header = fmp::survey::header(r.file.bytes, r.container, &r.no_header);
     r.depth = depth;
     r.load = load_map(path);
     if (r.load.ok) r.contents = loaded_contents();

@@ -1,5 +1,5 @@
 // A map file's bytes as the map loader sees them, for looking into them
-// with the reader's inspection (inspect.h).
+// with the reader's survey of its chunks (survey.h).
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "geometry.h"
 #include "headless.h"
 #include "input_file.h"
-#include "inspect.h"
+#include "survey.h"
 #include "loaded.h"
 #include "mapfile.h"
 #include "picture.h"
@@ -24,8 +24,8 @@ namespace {
 bool set_palette_before_load(const std::string &path) {
     try {
         const MapFile file = read_map_file(path);
-        const fmp::inspect::Container container = fmp::inspect::walk(file.bytes);
-        if (const unsigned char *colours = fmp::inspect::palette(file.bytes, container)) {
+        const fmp::survey::Container container = fmp::survey::walk(file.bytes);
+        if (const unsigned char *colours = fmp::survey::palette(file.bytes, container)) {
             Mapconv8to6pal(colours);
             set_palette(mapcmap6bit);
             return true;

@@ -1,6 +1,6 @@
 // The layout of an FMP map file: where the container, the header and the
 // records keep each of their fields.  The reader (and through it the map
-// module) reads maps by it, maptool inspects them by it and the FMP writer
+// module) reads maps by it, maptool surveys them by it and the FMP writer
 // writes them by it, so that they cannot come to disagree.  Internal: not
 // installed, and part of neither fmp.h nor tilemap.h.
 #pragma once

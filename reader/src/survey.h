@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace fmp::inspect {
+namespace fmp::survey {
 
 using Bytes = std::span<const unsigned char>;
 
@@ -66,4 +66,4 @@ std::optional<Header> header(Bytes file, const Container &container,
 // (256 of red, green and blue), or null when it is missing or too short.
 const unsigned char *palette(Bytes file, const Container &container);
 
-}  // namespace fmp::inspect
+}  // namespace fmp::survey

@@ -1,10 +1,10 @@
 // The walk over a map file that never fails, with the decoders' layout,
 // header decoding and texts.
-#include "inspect.h"
+#include "survey.h"
 
 #include "core.h"
 
-namespace fmp::inspect {
+namespace fmp::survey {
 
 namespace {
 
@@ -171,4 +171,4 @@ const unsigned char *palette(Bytes file, const Container &container) {
     return body_of(file, *chunk);
 }
 
-}  // namespace fmp::inspect
+}  // namespace fmp::survey
