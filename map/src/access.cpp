@@ -17,7 +17,7 @@ bool has_click_mask() {
 
 // Without gaps there is no pixel-to-cell arithmetic: nothing is loaded.
 bool has_geometry() {
-    return mapblockgapx > 0 && mapblockgapy > 0 && mapwidth > 0 && mapheight > 0;
+    return grid().has_cells();
 }
 
 // Whether pixel (px, py) of the click mask graphic shows the mask colour of
@@ -67,7 +67,7 @@ int current_layer() {
 }  // namespace
 
 int MEClickmask(int x, int y, int axis) {
-    if (!has_click_mask() || mapblockgapx <= 0 || mapblockgapy <= 0) return 0;
+    if (!has_click_mask() || !grid().has_pitch()) return 0;
     const fmp::geometry::Step step =
         fmp::geometry::click_mask_step(grid(), x, y, mask_pixel_is_clear);
     return axis == 0 ? step.column : axis == 1 ? step.row : 0;

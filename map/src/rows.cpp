@@ -63,7 +63,6 @@ void MapDrawRow(BITMAP *dest, int scrollx, int scrolly, int destx, int desty, in
 }
 
 int MapRowsInWindow(int scrolly) {
-    if (!map_loaded() || !mappt || mapblockgapx <= 0 || mapblockgapy <= 0 || !sane(scrolly))
-        return 0;
+    if (!layer_has_cells() || !sane(scrolly)) return 0;
     return std::max(0, fmp::geometry::window_rows(grid(), scrolly));
 }

@@ -24,9 +24,13 @@ inline bool staggered() {
     return grid().staggered();
 }
 
-using fmp::geometry::kFarthest;
 using fmp::geometry::sane;
-using fmp::geometry::steps_before;
+
+// Whether a map is loaded with a current layer whose cells have a pitch:
+// what every walk of a window over the layer needs.
+inline bool layer_has_cells() {
+    return map_loaded() && mappt && grid().has_pitch();
+}
 
 // Whether the window shows some of its destination, with every position
 // within reach.
@@ -40,8 +44,8 @@ inline bool window_shows(const Window &win, int scrollx, int scrolly) {
 // and has a current layer, and the destination has the graphics' depth
 // (masked copies need it).
 inline bool can_draw(const Window &win, int scrollx, int scrolly) {
-    return mapgfxinbitmaps != 0 && map_loaded() && mappt && mapblockgapx > 0 && mapblockgapy > 0 &&
-           window_shows(win, scrollx, scrolly) && bitmap_color_depth(win.dest) == mapdepth;
+    return mapgfxinbitmaps != 0 && layer_has_cells() && window_shows(win, scrollx, scrolly) &&
+           bitmap_color_depth(win.dest) == mapdepth;
 }
 
 // Makes the window the destination's clip rectangle for its lifetime, then

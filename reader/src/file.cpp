@@ -139,27 +139,6 @@ int cannot_read(int error_number, core::Error &error) {
     return error.fail_as(FMP_ERR_READ, core::lead::kCannotRead, "%s", std::strerror(error_number));
 }
 
-namespace {
-
-// A descriptor open for reading, closed when it goes.
-class Descriptor {
-  public:
-    explicit Descriptor(const char *path) : fd_(open_for_reading(path)) {}
-    ~Descriptor() {
-        if (fd_ >= 0) close_file(fd_);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return fd_; }
-    // Hands the descriptor over to the caller.
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
-
-}  // namespace
-
 int read_file(const char *path, std::string &out, core::Error &error) {
     const Descriptor file(path);
     if (file.get() < 0) return cannot_open(errno, error);

@@ -67,6 +67,28 @@ long long regular_size(int fd);
 
 int close_file(int fd);
 
+// A descriptor of `path` open for reading (open_for_reading), closed when
+// it goes; get() is -1 (errno set) when the file does not open.
+class Descriptor {
+  public:
+    explicit Descriptor(const char *path) : fd_(open_for_reading(path)) {}
+    ~Descriptor() {
+        if (fd_ >= 0) close_file(fd_);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return fd_; }
+    // Hands the descriptor over to the caller.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+  private:
+    int fd_;
+};
+
 // Asks the system to back the whole 2 MiB pages inside [data, data + size)
 // with huge pages when they are first touched, where it offers that (Linux's
 // transparent huge pages).  A load touches its large buffers once, page by

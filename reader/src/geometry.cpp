@@ -18,15 +18,13 @@ Grid grid_of(const fmp::core::Header &h) {
 
 // Whether the map has cells to place.
 bool has_cells(const fmp_map *map) {
-    if (!map) return false;
-    const Grid g = grid_of(map->header);
-    return g.has_pitch() && g.width > 0 && g.height > 0;
+    return map && grid_of(map->header).has_cells();
 }
 
 // Whether the header's click mask names a graphic that tells cells apart.
 bool has_click_mask(const fmp_map &map) {
     const int g = map.header.click_mask;
-    return g != 0 && g >= 0 && g < map.header.graphics;
+    return g > 0 && g < map.header.graphics;
 }
 
 // Whether pixel (px, py) of the click mask is clear, by the colour rules of

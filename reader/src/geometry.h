@@ -35,6 +35,7 @@ struct Grid {
     constexpr bool staggered() const { return stagger_x != 0 || stagger_y != 0; }
     // Without a pitch there is no pixel arithmetic at all.
     constexpr bool has_pitch() const { return gap_x > 0 && gap_y > 0; }
+    constexpr bool has_cells() const { return has_pitch() && width > 0 && height > 0; }
 };
 
 struct Point {

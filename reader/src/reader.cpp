@@ -154,13 +154,9 @@ bool take_bytes(fmp_map &map, size_t size) {
 
 // Reads a whole file into the map's image.
 int read_file(fmp_map &map, const char *path, Error &error) {
-    const int fd = fmp::file::open_for_reading(path);
-    if (fd < 0) return fmp::file::cannot_open(errno, error);
-    struct Closer {
-        int fd;
-        ~Closer() { fmp::file::close_file(fd); }
-    } closer{fd};
-    const long long got = fmp::file::read_whole(fd, {}, map.bytes, error);
+    const fmp::file::Descriptor file(path);
+    if (file.get() < 0) return fmp::file::cannot_open(errno, error);
+    const long long got = fmp::file::read_whole(file.get(), {}, map.bytes, error);
     if (got < 0) return -1;
     map.size = size_t(got);
     return 0;

@@ -51,8 +51,8 @@ void give(const fmp_tiled_report *report, void (*fmp_tiled_report::*member)(void
     if (report && report->*member) (report->*member)(report->context, text.c_str());
 }
 
-// The import's choices from its flags; a UsageError for a flag this
-// library does not know, so that a caller built for a later one is not
+// The import's choices from its flags; an Error of FMP_TILED_ERR_USAGE for
+// a flag this library does not know, so that a caller built for a later one is not
 // silently given something else.
 fmp::tiled::ReadOptions read_options(unsigned flags) {
     constexpr unsigned kKnown = FMP_TILED_KEEP_HIDDEN;
