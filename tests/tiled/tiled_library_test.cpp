@@ -307,7 +307,9 @@ TEST(TiledLibrary, ImportFlagsKeepHiddenLayers) {
     // A flag this library does not know is refused, not dropped.
     void *data = &error;
     std::size_t size = 1;
-    EXPECT_EQ(fmp_tiled_import_memory_with(tmx.c_str(), 2u, &data, &size, nullptr, &error), -1);
+    const unsigned unknown = (FMP_TILED_KEEP_HIDDEN | FMP_TILED_EXACT) << 1;
+    EXPECT_EQ(fmp_tiled_import_memory_with(tmx.c_str(), unknown, &data, &size, nullptr, &error),
+              -1);
     EXPECT_EQ(error.code, FMP_TILED_ERR_USAGE);
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(size, 0u);

@@ -144,6 +144,10 @@ int fmp_tiled_export(const fmp_map *map, const char *tmx_path, int encoding,
  * with a warning to `report` (may be NULL), which then hears the summary
  * naming `fmp_path`.
  *
+ * Without FMP_TILED_EXACT (see below) a layer's opacity and tint and
+ * pixels of partial alpha in a foreground are left out with a warning (a
+ * foreground pixel of alpha 128 and above is drawn opaque, the rest not).
+ *
  * A tile layer hidden in Tiled (unticked, or in a hidden group) is left
  * out with a warning naming it, since Tiled does not draw it;
  * FMP_TILED_KEEP_HIDDEN keeps it.  What refuses the map as a whole (an
@@ -163,6 +167,17 @@ int fmp_tiled_import_file(const char *tiled_path, const char *fmp_path,
 /* The import's choices, for the _with calls, or-ed together (0: none, the
  * same as the calls without _with). */
 #define FMP_TILED_KEEP_HIDDEN 1u /* keep the tile layers hidden in Tiled, in their place */
+/* Draw, as Tiled draws it, what FMP cannot hold as it stands: a layer's
+ * opacity and tint colour (its groups' too), pixels of partial alpha in a
+ * foreground, and more tile layers with tiles in a cell than its four.
+ * Such a tile is composited onto the graphics below it in its cell, into
+ * graphics of its own, with the arithmetic of Tiled's painter, so that on
+ * an orthogonal map whose tiles have the map's tile size the FMP map draws
+ * Tiled's picture (tmxrasterizer's, laid over black) to the byte.  Every
+ * tile layer then goes into FMP layer 0, and tiles that FMP holds apart
+ * stay apart (up to four in a cell); a composited layer is named in a
+ * warning.  Offsets and parallax factors are still left out. */
+#define FMP_TILED_EXACT 2u
 
 /* fmp_tiled_import_file with the choices in `flags`.  A flag this library
  * does not know fails the call with FMP_TILED_ERR_USAGE, so that what a

@@ -55,11 +55,12 @@ void give(const fmp_tiled_report *report, void (*fmp_tiled_report::*member)(void
 // a flag this library does not know, so that a caller built for a later one is not
 // silently given something else.
 fmp::tiled::ReadOptions read_options(unsigned flags) {
-    constexpr unsigned kKnown = FMP_TILED_KEEP_HIDDEN;
+    constexpr unsigned kKnown = FMP_TILED_KEEP_HIDDEN | FMP_TILED_EXACT;
     if (flags & ~kKnown)
         throw Error(FMP_TILED_ERR_USAGE, "the import flags " + std::to_string(flags) +
                                              " hold one that this library does not know");
-    return {.keep_hidden = (flags & FMP_TILED_KEEP_HIDDEN) != 0};
+    return {.keep_hidden = (flags & FMP_TILED_KEEP_HIDDEN) != 0,
+            .exact = (flags & FMP_TILED_EXACT) != 0};
 }
 
 // The Tiled map at `tiled_path` as an FMP map, handed to `use`, which

@@ -1,5 +1,6 @@
 #include "graphics.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace fmp::tiled {
@@ -41,15 +42,36 @@ std::vector<fmp::Rgb> fmp_pixels(const Rgba &tile, Drawn drawn, PixelNotes &note
     return pixels;
 }
 
-void warn_about(const PixelNotes &notes, const Tileset &tileset, Warnings &warnings) {
+void warn_about(const PixelNotes &notes, const std::string &file, const std::string &what,
+                Warnings &warnings) {
     if (notes.partial_alpha)
-        warnings.add(message(tileset.file, tileset.what(),
+        warnings.add(message(file, what,
                              "pixels of partial alpha in a masked (foreground) graphic: FMP "
                              "draws alpha 128 and above opaque, the rest not at all"));
     if (notes.opaque_mask_colour)
-        warnings.add(message(tileset.file, tileset.what(),
+        warnings.add(message(file, what,
                              "opaque pixels of 255, 0, 255 in a masked (foreground) graphic: FMP "
                              "leaves that colour out"));
+}
+
+// A premultiplied pixel made straight again, for a masked graphic.
+void straightened(const std::uint8_t *p, std::uint8_t *out) {
+    for (int c = 0; c < 3; ++c)
+        out[c] = p[3] == 0 ? 0 : std::uint8_t(std::min(255, (p[c] * 255 + p[3] / 2) / p[3]));
+    out[3] = p[3];
+}
+
+std::vector<fmp::Rgb> composite_pixels(const Rgba &picture, Drawn drawn, PixelNotes &notes) {
+    std::vector<fmp::Rgb> pixels;
+    pixels.reserve(picture.pixels.size() / 4);
+    for (std::size_t i = 0; i < picture.pixels.size(); i += 4) {
+        const std::uint8_t *p = &picture.pixels[i];
+        std::uint8_t straight[4];
+        straightened(p, straight);
+        pixels.push_back(drawn == Drawn::kOpaque ? fmp::Rgb{p[0], p[1], p[2]}
+                                                 : masked_pixel(straight, notes));
+    }
+    return pixels;
 }
 
 std::string content_key(const std::vector<fmp::Rgb> &pixels) {
@@ -87,8 +109,18 @@ int GraphicTable::graphic_of(const TileRef &tile, Drawn drawn, const TileSource 
     if (const auto it = by_tile_.find(key); it != by_tile_.end()) return it->second;
     PixelNotes notes;
     const int graphic = add(fmp_pixels(flipped(tiles.picture(tile), tile.flips), drawn, notes));
-    warn_about(notes, tiles.tileset(tile.set), warnings);
+    const Tileset &tileset = tiles.tileset(tile.set);
+    warn_about(notes, tileset.file, tileset.what(), warnings);
     by_tile_.emplace(key, graphic);
+    return graphic;
+}
+
+int GraphicTable::graphic_of_composite(const Rgba &premultiplied_picture, Drawn drawn,
+                                       const std::string &file, const std::string &what,
+                                       Warnings &warnings) {
+    PixelNotes notes;
+    const int graphic = add(composite_pixels(premultiplied_picture, drawn, notes));
+    warn_about(notes, file, what, warnings);
     return graphic;
 }
 

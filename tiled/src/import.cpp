@@ -6,7 +6,7 @@
 namespace fmp::tiled {
 
 fmp::Map import_map(const std::string &path, const ReadOptions &options, Warnings &warnings) {
-    return to_fmp(read_map(path, warnings, options), warnings);
+    return to_fmp(read_map(path, warnings, options), warnings, options);
 }
 
 std::string import_summary(const std::string &path, const fmp::Map &map) {

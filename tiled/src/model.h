@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "composite.h"
 #include "error.h"
 
 namespace fmp::tiled {
@@ -79,6 +80,7 @@ struct Tileset {
 struct TileLayer {
     std::string name;
     std::vector<std::uint32_t> gids;  // width * height of the map, row by row
+    LayerLookInPixels look;           // its opacity and tint, its groups' taken in
 
     std::string what() const { return "layer \"" + name + "\""; }
 };
@@ -99,6 +101,11 @@ struct ReadOptions {
     // group): left out unless kept, so that the FMP map draws what Tiled
     // shows.
     bool keep_hidden = false;
+    // Draw what FMP cannot hold as it stands (opacity, tint, pixels of
+    // partial alpha, more tile layers than a cell holds) into graphics of
+    // its own, composited onto the layers below as Tiled draws them: every
+    // tile layer goes into FMP layer 0, which then draws what Tiled draws.
+    bool exact = false;
 };
 
 // The limits a map must keep to: the FMP header's 16-bit fields, and a

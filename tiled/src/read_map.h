@@ -3,8 +3,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "composite.h"
 #include "model.h"
 
 namespace fmp::tiled {
@@ -41,14 +43,21 @@ std::string read_text_file(const std::string &path, const std::string &named_by 
 // `name` as given in `file`: relative to the directory of `file`.
 std::string beside(const std::string &file, const std::string &name);
 
-// A layer's look that FMP cannot keep: each one off its default warns.
+// A layer's look as the file gives it (a group's too).  What FMP cannot
+// keep warns when it is off its default: the offset and parallax always,
+// the opacity and tint unless `options.exact` draws them into the graphics
+// (and a tint colour Tiled does not read then warns).
 struct LayerLook {
     double opacity = 1, parallax_x = 1, parallax_y = 1;
     double offset_x = 0, offset_y = 0;
     std::string tint;
 };
 void warn_about_look(const std::string &file, const std::string &what, const LayerLook &look,
-                     Warnings &warnings);
+                     const ReadOptions &options, Warnings &warnings);
+
+// The tint colour Tiled reads from `text`: "#rgb", "#rrggbb" or
+// "#aarrggbb"; none for any other text (Tiled draws no tint then).
+std::optional<Tint> read_tint(const std::string &text);
 
 // Checks the size of the map and of its tiles; an Error when they are out of bounds.
 void check_map_size(const Map &map);
@@ -62,7 +71,15 @@ void check_orientation(const Map &map);
 struct LayerPlace {
     int depth = 0;
     bool hidden = false;
+    std::vector<LayerLook> groups;  // the looks of the groups it lies in, outermost first
 };
+
+// The place of the layers inside the group at `place` whose look is `look`.
+LayerPlace inside(const LayerPlace &place, const LayerLook &look);
+
+// How a tile layer of look `own` at `place` lays its pixels down, as Tiled
+// takes its groups in: their opacities and tint colours multiplied in.
+LayerLookInPixels look_in_pixels(const LayerLook &own, const LayerPlace &place);
 
 // Whether what Tiled hides (`hidden`: by itself or by a group above it) is
 // left out of the import.
@@ -78,14 +95,15 @@ bool leave_out_hidden(const Map &map, const std::string &what, bool hidden,
 // Adds a tile layer unless the map already has all an FMP map can take
 // (then warns); `decode` gives its gids and is only called when it is kept.
 template <class Decode>
-void add_tile_layer(Map &map, const std::string &name, Decode &&decode, Warnings &warnings) {
+void add_tile_layer(Map &map, const std::string &name, const LayerLookInPixels &look,
+                    Decode &&decode, Warnings &warnings) {
     if (map.layers.size() >= std::size_t(kMaxTileLayers)) {
         warnings.add(message(map.file, "layer \"" + name + "\"",
                              "an FMP map takes " + std::to_string(kMaxTileLayers) +
                                  " tile layers at most (four to each of its 8 layers): left out"));
         return;
     }
-    TileLayer layer{name, {}};
+    TileLayer layer{name, {}, look};
     layer.gids = decode(layer);
     map.layers.push_back(std::move(layer));
 }

@@ -1,7 +1,10 @@
 // What the TMX and JSON readers share: files, paths, the choice between
 // the two forms and the checks of what they read.
+#include <array>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "error.h"
@@ -77,14 +80,92 @@ Tileset read_external_tileset(const std::string &from, const std::string &source
 }
 
 void warn_about_look(const std::string &file, const std::string &what, const LayerLook &look,
-                     Warnings &warnings) {
+                     const ReadOptions &options, Warnings &warnings) {
     const auto warn = [&](const std::string &problem) {
         warnings.add(message(file, what, problem + ": FMP draws layers opaque and in place"));
     };
-    if (look.opacity < 1) warn("its opacity is left out");
-    if (!look.tint.empty()) warn("its tint colour is left out");
+    if (!look.tint.empty() && !read_tint(look.tint))
+        warnings.add(message(file, what,
+                             "its tint colour \"" + look.tint +
+                                 "\" is not one Tiled reads (#rrggbb or #aarrggbb): left out, as "
+                                 "Tiled leaves it out"));
+    else if (!look.tint.empty() && !options.exact)
+        warn("its tint colour is left out");
+    if (look.opacity < 1 && !options.exact) warn("its opacity is left out");
     if (look.offset_x != 0 || look.offset_y != 0) warn("its offset is left out");
     if (look.parallax_x != 1 || look.parallax_y != 1) warn("its parallax factor is left out");
+}
+
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Tiled keeps a colour's channels in 16 bits (8-bit values times 257) and
+// multiplies a layer's tint by its groups' as fractions of 65535.
+using Tint16 = std::array<std::uint16_t, 4>;
+
+Tint16 tint16(const Tint &tint) {
+    Tint16 out;
+    for (std::size_t c = 0; c < 4; ++c) out[c] = std::uint16_t(tint[c] * 257);
+    return out;
+}
+
+Tint16 multiplied(const Tint16 &a, const Tint16 &b) {
+    Tint16 out;
+    for (std::size_t c = 0; c < 4; ++c)
+        out[c] = std::uint16_t(std::lround(a[c] / 65535.0 * (b[c] / 65535.0) * 65535));
+    return out;
+}
+
+Tint tint8(const Tint16 &tint) {
+    Tint out;
+    for (std::size_t c = 0; c < 4; ++c)
+        out[c] = std::uint8_t((tint[c] - (tint[c] >> 8) + 0x80) >> 8);
+    return out;
+}
+
+}  // namespace
+
+std::optional<Tint> read_tint(const std::string &text) {
+    const std::size_t digits = text.size() - 1;
+    if (text.empty() || text[0] != '#' || (digits != 3 && digits != 6 && digits != 8))
+        return std::nullopt;
+    std::vector<int> values;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        values.push_back(hex_digit(text[i]));
+        if (values.back() < 0) return std::nullopt;
+    }
+    if (digits == 3)
+        return Tint{std::uint8_t(values[0] * 17), std::uint8_t(values[1] * 17),
+                    std::uint8_t(values[2] * 17), 255};
+    const auto byte = [&](std::size_t k) {
+        return std::uint8_t(values[2 * k] * 16 + values[2 * k + 1]);
+    };
+    if (digits == 6) return Tint{byte(0), byte(1), byte(2), 255};
+    return Tint{byte(1), byte(2), byte(3), byte(0)};  // #aarrggbb
+}
+
+LayerPlace inside(const LayerPlace &place, const LayerLook &look) {
+    LayerPlace in = place;
+    in.depth += 1;
+    in.groups.push_back(look);
+    return in;
+}
+
+LayerLookInPixels look_in_pixels(const LayerLook &own, const LayerPlace &place) {
+    double opacity = own.opacity;
+    Tint16 tint = tint16(read_tint(own.tint).value_or(kNoTint));
+    for (auto group = place.groups.rbegin(); group != place.groups.rend(); ++group) {
+        opacity *= group->opacity;
+        if (const std::optional<Tint> t = read_tint(group->tint))
+            tint = multiplied(tint, tint16(*t));
+    }
+    return {opacity, tint8(tint)};
 }
 
 void check_map_size(const Map &map) {

@@ -240,7 +240,8 @@ std::vector<std::uint32_t> read_data(const Json &layer, std::size_t cells, const
                             base64_compression(string_field(layer, "compression", at)), cells);
 }
 
-void read_tile_layer(const Json &node, Map &map, const Place &at, Warnings &warnings) {
+void read_tile_layer(const Json &node, Map &map, const Place &at, const LayerLookInPixels &look,
+                     Warnings &warnings) {
     const long long w = int_field(node, "width", map.width, 0, kMaxSide, at);
     const long long h = int_field(node, "height", map.height, 0, kMaxSide, at);
     check_layer_size(w, h, map, at.what);
@@ -251,7 +252,7 @@ void read_tile_layer(const Json &node, Map &map, const Place &at, Warnings &warn
             throw bad(at, e.what());
         }
     };
-    add_tile_layer(map, string_field(node, "name", at), decode, warnings);
+    add_tile_layer(map, string_field(node, "name", at), look, decode, warnings);
 }
 
 LayerLook look_of(const Json &node, const Place &at) {
@@ -296,10 +297,11 @@ void read_layer(const Json &node, Map &map, LayerPlace place, const ReadOptions 
     if (type == "tilelayer" && !hidden_by_export(node, at) &&
         leave_out_hidden(map, at.what, place.hidden, options, warnings))
         return;
+    const LayerLook look = look_of(node, at);
     if (!left_out_as_hidden(place.hidden, options))
-        warn_about_look(map.file, at.what, look_of(node, at), warnings);
-    if (type == "group") read_layers(node, map, {place.depth + 1, place.hidden}, options, warnings);
-    if (type == "tilelayer") read_tile_layer(node, map, at, warnings);
+        warn_about_look(map.file, at.what, look, options, warnings);
+    if (type == "group") read_layers(node, map, inside(place, look), options, warnings);
+    if (type == "tilelayer") read_tile_layer(node, map, at, look_in_pixels(look, place), warnings);
 }
 
 void read_layers(const Json &parent, Map &map, LayerPlace place, const ReadOptions &options,

@@ -178,7 +178,8 @@ void check_size_of(const pugi::xml_node &node, const Map &map, const Place &at) 
                      int_attribute(node, "height", map.height, 0, kMaxSide, at), map, at.what);
 }
 
-void read_tile_layer(const pugi::xml_node &node, Map &map, Warnings &warnings) {
+void read_tile_layer(const pugi::xml_node &node, Map &map, const LayerLookInPixels &look,
+                     Warnings &warnings) {
     const Place at{map.file, "layer \"" + std::string(node.attribute("name").value()) + "\""};
     check_size_of(node, map, at);
     const auto decode = [&](const TileLayer &) {
@@ -188,7 +189,7 @@ void read_tile_layer(const pugi::xml_node &node, Map &map, Warnings &warnings) {
             throw bad(at, e.what());
         }
     };
-    add_tile_layer(map, node.attribute("name").value(), decode, warnings);
+    add_tile_layer(map, node.attribute("name").value(), look, decode, warnings);
 }
 
 LayerLook look_of(const pugi::xml_node &node) {
@@ -227,10 +228,11 @@ void read_layer(const pugi::xml_node &node, Map &map, LayerPlace place, const Re
     if (kind == "layer" && !hidden_by_export(node) &&
         leave_out_hidden(map, what, place.hidden, options, warnings))
         return;
+    const LayerLook look = look_of(node);
     if (!left_out_as_hidden(place.hidden, options))
-        warn_about_look(map.file, what, look_of(node), warnings);
-    if (kind == "group") read_layers(node, map, {place.depth + 1, place.hidden}, options, warnings);
-    if (kind == "layer") read_tile_layer(node, map, warnings);
+        warn_about_look(map.file, what, look, options, warnings);
+    if (kind == "group") read_layers(node, map, inside(place, look), options, warnings);
+    if (kind == "layer") read_tile_layer(node, map, look_in_pixels(look, place), warnings);
 }
 
 void read_layers(const pugi::xml_node &parent, Map &map, LayerPlace place,

@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 
+#include "composite.h"
 #include "graphics.h"
 #include "read_map.h"
 #include "tile_values.h"
@@ -16,7 +17,9 @@ namespace {
 
 // The tile layers of one FMP layer: bg, fg, fg2, fg3.
 constexpr int kSlots = 4;
-using CellTiles = std::array<TileRef, kSlots>;
+// The tiles of one cell, one per tile layer that goes into the FMP layer,
+// bottom up: kSlots of them, or with `exact` every tile layer of the map.
+using CellTiles = std::vector<TileRef>;
 
 // The FMP header's counts are signed 16-bit numbers.
 constexpr int kMaxCount = 32767;
@@ -26,6 +29,14 @@ constexpr int kMaxCount = 32767;
 bool checked_is_staggered(const Map &map) {
     check_orientation(map);
     return map.orientation == "staggered";
+}
+
+// "layer "a", layer "b"": the tile layers `layers` name.
+std::string group_names_of(const Map &map, const std::vector<int> &layers) {
+    std::string names;
+    for (const int layer : layers)
+        names += (names.empty() ? "" : ", ") + map.layers[std::size_t(layer)].what();
+    return names;
 }
 
 std::array<std::int64_t, 12> block_key(const fmp::Block &b) {
@@ -41,10 +52,12 @@ struct AnimKey {
 
 class Builder {
   public:
-    Builder(const Map &map, Warnings &warnings)
+    Builder(const Map &map, Warnings &warnings, bool exact)
         : map_(map),
           warnings_(warnings),
           staggered_(checked_is_staggered(map)),
+          exact_(exact),
+          per_cell_(exact ? std::max<int>(1, int(map.layers.size())) : kSlots),
           tiles_(map, warnings),
           graphics_(tiles_.tile_width(), tiles_.tile_height()) {
         blocks_.push_back({});  // block 0: the empty cell
@@ -57,6 +70,10 @@ class Builder {
     void build_layer(int group, std::vector<int> &cells);
     int cell_value(const CellTiles &tiles, const std::string &what);
     int block_of(const CellTiles &shown);
+    int composite_block_of(const CellTiles &shown);
+    const DrawnTile &drawn_tile(const TileRef &tile, const LayerLookInPixels &look);
+    void note_composited(int layer, const DrawnTile &drawn);
+    void warn_of_composites();
     int add_block(const fmp::Block &block);
     int animation_of(const CellTiles &tiles, const std::string &what);
     int once_animation_of(const CellTiles &tiles, std::vector<int> slots, const std::string &what);
@@ -72,6 +89,8 @@ class Builder {
     const Map &map_;
     Warnings &warnings_;
     const bool staggered_;
+    const bool exact_;
+    const int per_cell_;  // tile layers to an FMP layer
     TileSource tiles_;
     GraphicTable graphics_;
     std::vector<fmp::Block> blocks_;
@@ -80,6 +99,8 @@ class Builder {
     std::map<AnimKey, int> anim_index_;
     std::map<CellTiles, int> cell_values_;
     std::map<std::pair<int, int>, TileValues> values_;
+    std::map<std::pair<TileRef, LayerLookInPixels>, DrawnTile> drawn_;
+    std::map<int, std::string> composited_;  // by tile layer: why
 };
 
 // ---- Blocks ---------------------------------------------------------------
@@ -94,6 +115,7 @@ const TileValues &Builder::values_of(const TileRef &tile) {
 }
 
 int Builder::block_of(const CellTiles &shown) {
+    if (exact_) return composite_block_of(shown);
     fmp::Block block;
     std::int64_t *graphics[kSlots] = {&block.bg, &block.fg, &block.fg2, &block.fg3};
     std::array<const TileValues *, kSlots> values{};
@@ -106,6 +128,66 @@ int Builder::block_of(const CellTiles &shown) {
     }
     apply_values(block, values);
     return add_block(block);
+}
+
+// ---- Composites ----------------------------------------------------------
+
+const DrawnTile &Builder::drawn_tile(const TileRef &tile, const LayerLookInPixels &look) {
+    const auto key = std::make_pair(tile, look);
+    if (const auto it = drawn_.find(key); it != drawn_.end()) return it->second;
+    return drawn_
+        .emplace(key, as_drawn(premultiplied(flipped(tiles_.picture(tile), tile.flips)), look))
+        .first->second;
+}
+
+void Builder::note_composited(int layer, const DrawnTile &drawn) {
+    const LayerLookInPixels &look = map_.layers[std::size_t(layer)].look;
+    const char *why = look.opacity < 1             ? "its opacity"
+                      : look.tint != kNoTint       ? "its tint colour"
+                      : fits_masked(drawn.alone()) ? "more tile layers in a cell than FMP's four"
+                                                   : "pixels of partial alpha or of 255, 0, 255";
+    composited_.emplace(layer, why);
+}
+
+// A cell with every tile layer in it: the tiles as Tiled lays them down,
+// made into the fewest graphics that FMP draws the same.
+int Builder::composite_block_of(const CellTiles &shown) {
+    std::vector<DrawnTile> drawn;
+    std::vector<int> layers;
+    std::vector<const TileValues *> values;
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        if (shown[k].empty()) continue;
+        drawn.push_back(drawn_tile(shown[k], map_.layers[k].look));
+        layers.push_back(int(k));
+        values.push_back(&values_of(shown[k]));
+    }
+    const CellGraphics cell = cell_graphics(drawn);
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        if (cell.merged[i]) note_composited(layers[i], drawn[i]);
+    fmp::Block block;
+    std::int64_t *graphics[kSlots] = {&block.bg, &block.fg, &block.fg2, &block.fg3};
+    for (std::size_t k = 0; k < cell.graphics.size(); ++k) {
+        const Drawn as = k == 0 && !staggered_ ? Drawn::kOpaque : Drawn::kMasked;
+        *graphics[k] = graphics_.graphic_of_composite(cell.graphics[k], as, map_.file,
+                                                      group_names_of(map_, layers), warnings_);
+    }
+    apply_values(block, values);
+    return add_block(block);
+}
+
+void Builder::warn_of_composites() {
+    for (const auto &[layer, why] : composited_)
+        warnings_.add(message(map_.file, map_.layers[std::size_t(layer)].what(),
+                              std::string("drawn into the graphics of the tile layers below it "
+                                          "where FMP cannot hold it apart (") +
+                                  why + ")"));
+    const bool overlapping = staggered_ || tiles_.tile_width() != map_.tile_width ||
+                             tiles_.tile_height() != map_.tile_height;
+    if (!composited_.empty() && overlapping)
+        warnings_.add(message(map_.file, "",
+                              "layers are drawn into one another cell by cell, but here tiles "
+                              "reach into the cells beside them, where Tiled may draw them "
+                              "otherwise"));
 }
 
 int Builder::add_block(const fmp::Block &block) {
@@ -143,11 +225,10 @@ std::string animated_tiles(const CellTiles &tiles, const TileSource &source) {
 }
 
 int Builder::animation_of(const CellTiles &tiles, const std::string &what) {
-    std::vector<std::vector<int>> ticks(kSlots);
-    for (int k = 0; k < kSlots; ++k)
+    std::vector<std::vector<int>> ticks(tiles.size());
+    for (std::size_t k = 0; k < tiles.size(); ++k)
         if (const std::vector<Frame> *frames = frames_of(tiles[std::size_t(k)]))
-            for (const Frame &f : *frames)
-                ticks[std::size_t(k)].push_back(frame_ticks(f.duration_ms));
+            for (const Frame &f : *frames) ticks[k].push_back(frame_ticks(f.duration_ms));
     const std::optional<Timeline> timeline = combine(ticks);
     if (!timeline)
         throw Error(FMP_TILED_ERR_CONTENT,
@@ -158,10 +239,8 @@ int Builder::animation_of(const CellTiles &tiles, const std::string &what) {
     AnimKey key{1, timeline->delay, {}};
     for (const std::vector<int> &shown : timeline->shown) {
         CellTiles moment = tiles;
-        for (int k = 0; k < kSlots; ++k)
-            if (!ticks[std::size_t(k)].empty())
-                moment[std::size_t(k)] =
-                    frame_tile(tiles[std::size_t(k)], shown[std::size_t(k)], what);
+        for (std::size_t k = 0; k < tiles.size(); ++k)
+            if (!ticks[k].empty()) moment[k] = frame_tile(tiles[k], shown[k], what);
         key.blocks.push_back(block_of(moment));
     }
     return add_animation(std::move(key));
@@ -169,7 +248,7 @@ int Builder::animation_of(const CellTiles &tiles, const std::string &what) {
 
 std::vector<int> Builder::once_slots(const CellTiles &tiles) {
     std::vector<int> slots;
-    for (int k = 0; k < kSlots; ++k)
+    for (int k = 0; k < int(tiles.size()); ++k)
         if (!tiles[std::size_t(k)].empty() && values_of(tiles[std::size_t(k)]).once)
             slots.push_back(k);
     return slots;
@@ -193,7 +272,7 @@ CellTiles Builder::still_beside_once(const CellTiles &tiles, std::vector<int> &s
         return !fits;
     });
     CellTiles still = tiles;
-    for (int k = 0; k < kSlots; ++k)
+    for (int k = 0; k < int(tiles.size()); ++k)
         if (frames_of(tiles[std::size_t(k)]) &&
             std::find(slots.begin(), slots.end(), k) == slots.end()) {
             still[std::size_t(k)] = frame_tile(tiles[std::size_t(k)], 0, what);
@@ -248,24 +327,18 @@ int Builder::cell_value(const CellTiles &tiles, const std::string &what) {
     return value;
 }
 
-std::string group_names(const Map &map, int group) {
-    std::string names;
-    for (int k = 0; k < kSlots && std::size_t(group * kSlots + k) < map.layers.size(); ++k)
-        names += (k ? ", " : "") + map.layers[std::size_t(group * kSlots + k)].what();
-    return names;
-}
-
 void Builder::build_layer(int group, std::vector<int> &cells) {
     const std::size_t count = std::size_t(map_.width) * map_.height;
     cells.assign(count, 0);
-    const std::string names = group_names(map_, group);
+    std::vector<int> layers;
+    for (int k = 0; k < per_cell_ && std::size_t(group * per_cell_ + k) < map_.layers.size(); ++k)
+        layers.push_back(group * per_cell_ + k);
+    const std::string names = group_names_of(map_, layers);
+    CellTiles tiles(static_cast<std::size_t>(per_cell_));
     for (std::size_t i = 0; i < count; ++i) {
-        CellTiles tiles;
-        for (int k = 0; k < kSlots; ++k) {
-            const std::size_t layer = std::size_t(group * kSlots + k);
-            if (layer < map_.layers.size())
-                tiles[std::size_t(k)] =
-                    tiles_.resolve(map_.layers[layer].gids[i], map_.layers[layer].what());
+        for (std::size_t k = 0; k < layers.size(); ++k) {
+            const TileLayer &layer = map_.layers[std::size_t(layers[k])];
+            tiles[k] = tiles_.resolve(layer.gids[i], layer.what());
         }
         cells[i] = cell_value(tiles, names + " (x " + std::to_string(i % map_.width) + ", y " +
                                          std::to_string(i / map_.width) + ")");
@@ -306,9 +379,11 @@ void resolve_animation_cells(std::vector<int> &cells, int anims) {
 
 fmp::Map Builder::build() {
     fmp::Map out;
-    const int groups = std::max<int>(1, int((map_.layers.size() + kSlots - 1) / kSlots));
+    const int groups =
+        std::max<int>(1, int((map_.layers.size() + std::size_t(per_cell_) - 1) / per_cell_));
     if (map_.layers.empty()) warnings_.add(message(map_.file, "", "the map has no tile layer"));
     for (int g = 0; g < groups; ++g) build_layer(g, out.layers[g]);
+    warn_of_composites();
     check_count(map_, blocks_.size(), "blocks");
     check_count(map_, graphics_.pictures().size(), "graphics");
     check_count(map_, anims_.size(), "animations");
@@ -327,8 +402,8 @@ fmp::Map Builder::build() {
 
 }  // namespace
 
-fmp::Map to_fmp(const Map &map, Warnings &warnings) {
-    return Builder(map, warnings).build();
+fmp::Map to_fmp(const Map &map, Warnings &warnings, const ReadOptions &options) {
+    return Builder(map, warnings, options.exact).build();
 }
 
 }  // namespace fmp::tiled
