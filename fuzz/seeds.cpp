@@ -147,6 +147,16 @@ std::vector<std::string> tiled_maps() {
         map + "<tileset firstgid=\"1\" source=\"t.tsx\"/>" + layer +
             "<data encoding=\"csv\">1,2147483650,\n3221225475,1610612740</data></layer>" + layer +
             "<data encoding=\"csv\">0,536870914,\n4,0</data></layer></map>",
+        // Looks to composite (the last byte asks for --exact): opacity and
+        // tints, a group's too, over five layers in a cell.
+        map + "<tileset firstgid=\"1\" source=\"t.tsx\"/><group name=\"g\" " +
+            "opacity=\"0.7\" tintcolor=\"#80ff8040\">" + layer +
+            "<data encoding=\"csv\">1,2,\n3,4</data></layer></group>" + layer +
+            "<data encoding=\"csv\">2,1,\n4,3</data></layer>" + layer +
+            "<data encoding=\"csv\">3,3,\n1,1</data></layer>" +
+            "<layer name=\"t\" width=\"2\" height=\"2\" tintcolor=\"#c04020\" opacity=\"0.3\">" +
+            "<data encoding=\"csv\">4,0,\n2,2</data></layer>" + layer +
+            "<data encoding=\"csv\">1,2,\n2147483650,4</data></layer></map>\x03",
         json + "],\"tilesets\":[{\"firstgid\":1,\"name\":\"t\",\"tilewidth\":8," +
             "\"tileheight\":8,\"image\":\"t.png\",\"tiles\":[{\"id\":0,\"animation\":" +
             "[{\"tileid\":0,\"duration\":50}]}]}]}",

@@ -72,11 +72,13 @@ void expecting_failures(F &&f) {
     }
 }
 
-void read_and_convert(const std::string &text, bool json) {
+// Read and converted plainly, and with every option (hidden layers kept,
+// what FMP cannot hold composited), which reach other paths.
+void read_and_convert(const std::string &text, bool json, const tiled::ReadOptions &options) {
     tiled::Warnings warnings;
-    const tiled::Map map = json ? tiled::read_tmj(text, kMapPath, warnings)
-                                : tiled::read_tmx(text, kMapPath, warnings);
-    if (1LL * map.width * map.height <= kCellsConverted) tiled::to_fmp(map, warnings);
+    const tiled::Map map = json ? tiled::read_tmj(text, kMapPath, warnings, options)
+                                : tiled::read_tmx(text, kMapPath, warnings, options);
+    if (1LL * map.width * map.height <= kCellsConverted) tiled::to_fmp(map, warnings, options);
 }
 
 void decode_layer_data(const std::string &text) {
@@ -101,8 +103,11 @@ void decode_picture(const uint8_t *data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string text(reinterpret_cast<const char *>(data), size);
-    expecting_failures([&] { read_and_convert(text, false); });
-    expecting_failures([&] { read_and_convert(text, true); });
+    // The last byte picks the options, so that each input tries one set.
+    const tiled::ReadOptions options{.keep_hidden = size && (data[size - 1] & 1),
+                                     .exact = size && (data[size - 1] & 2)};
+    expecting_failures([&] { read_and_convert(text, false, options); });
+    expecting_failures([&] { read_and_convert(text, true, options); });
     decode_layer_data(text);
     decode_picture(data, size);
     return 0;

@@ -500,6 +500,146 @@ INSTANTIATE_TEST_SUITE_P(Maps, DrawsAsTiled,
                                                               Saved::kJson)),
                          picture_case_name);
 
+// ---- Exact pictures on request ---------------------------------------------------
+
+// A map of `layers` tile layers over one another, the n-th with the
+// attributes `looks[n]` (opacity, tint), drawn from sheet `s`.
+std::string stacked_map(const Work &w, const Sheet &s, const Strings &looks, int width = 6,
+                        int height = 4, std::uint32_t flips = 0) {
+    TmxMap m = sheet_map(w, s);
+    m.width = width, m.height = height;
+    const int cells = width * height;
+    for (std::size_t n = 0; n < looks.size(); ++n) {
+        Layer layer{"layer" + std::to_string(n),
+                    pattern(cells, s.count(), int(n) * 3, n ? flips : 0, n ? 3 + int(n) : 7), "csv",
+                    looks[n]};
+        m.layers.push_back(std::move(layer));
+    }
+    return w.write("map.tmx", m.text());
+}
+
+Sheet opaque_sheet() {
+    Sheet s;
+    s.scatter_alpha = 255;
+    return s;
+}
+
+Sheet soft_sheet(std::uint8_t alpha) {
+    Sheet s;
+    s.scatter_alpha = alpha;
+    return s;
+}
+
+// With --exact, what FMP cannot hold apart is drawn into graphics of its
+// own, and the FMP map draws Tiled's picture to the byte.
+const std::vector<PictureCase> &exact_cases() {
+    static const std::vector<PictureCase> cases = {
+        {"OpacityOverOpaqueTiles",
+         [](const Work &w) {
+             return stacked_map(w, opaque_sheet(), {"", "opacity=\"0.49\""});
+         }},
+        {"LowOpacity",
+         [](const Work &w) {
+             return stacked_map(w, opaque_sheet(), {"", "opacity=\"0.25\""});
+         }},
+        {"HighOpacity",
+         [](const Work &w) {
+             return stacked_map(w, opaque_sheet(), {"", "opacity=\"0.9\""});
+         }},
+        {"OpacityOnFlippedTiles",
+         [](const Work &w) {
+             return stacked_map(w, opaque_sheet(), {"", "opacity=\"0.3\""}, 6, 4, kH | kV);
+         }},
+        {"TintColours",
+         [](const Work &w) {
+             return stacked_map(w, opaque_sheet(),
+                                {"tintcolor=\"#c04020\"", "tintcolor=\"#ff80c0ff\""});
+         }},
+        {"TintAndOpacity",
+         [](const Work &w) {
+             return stacked_map(w, opaque_sheet(), {"", "tintcolor=\"#40ff80\" opacity=\"0.7\""});
+         }},
+        {"PartialAlphaForegrounds",
+         [](const Work &w) {
+             return stacked_map(w, soft_sheet(100), {"", "", ""});
+         }},
+        {"PartialAlphaOverNothing",
+         [](const Work &w) { return stacked_map(w, soft_sheet(30), {"opacity=\"0.5\""}); }},
+        {"SixLayersInACell",
+         [](const Work &w) {
+             return stacked_map(w, soft_sheet(0), {"", "", "", "", "", ""});
+         }},
+        {"SixLayersWithOpacity",
+         [](const Work &w) {
+             return stacked_map(w, opaque_sheet(),
+                                {"", "", "opacity=\"0.8\"", "", "", "opacity=\"0.4\""});
+         }},
+    };
+    return cases;
+}
+
+class ExactDrawsAsTiled : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(ExactDrawsAsTiled, SamePictureOnBlack) {
+    Work w;
+    w.import_options = {"--exact"};
+    EXPECT_TRUE(w.same_picture(GetParam().make(w), {"--all"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, ExactDrawsAsTiled, ::testing::ValuesIn(exact_cases()),
+                         [](const auto &info) { return info.param.name; });
+
+// The same maps without --exact lose what FMP cannot hold, and say so.
+TEST(TiledImport, WithoutExactOpacityAndTintAreLeftOutWithAWarning) {
+    const Work w;
+    const std::string map =
+        stacked_map(w, opaque_sheet(), {"", "tintcolor=\"#40ff80\" opacity=\"0.7\""});
+    const ProgramRun plain = maptool({"import", map, w.path("plain.fmp")});
+    ASSERT_EQ(plain.status, 0) << plain;
+    EXPECT_TRUE(contains(plain.err, "layer \"layer1\": its opacity is left out")) << plain;
+    EXPECT_TRUE(contains(plain.err, "layer \"layer1\": its tint colour is left out")) << plain;
+    const ProgramRun exact = maptool({"import", "--exact", map, w.path("exact.fmp")});
+    ASSERT_EQ(exact.status, 0) << exact;
+    EXPECT_FALSE(contains(exact.err, "left out")) << exact;
+    EXPECT_TRUE(contains(exact.err,
+                         "layer \"layer1\": drawn into the graphics of the tile "
+                         "layers below it where FMP cannot hold it apart (its opacity)"))
+        << exact;
+}
+
+// Tiles that a foreground holds as they stand stay apart: four plain
+// layers are four graphics of one block, not one composite.
+TEST(TiledImport, ExactKeepsApartWhatAForegroundHolds) {
+    Work w;
+    const Sheet s = soft_sheet(0);
+    TmxMap m = sheet_map(w, s);
+    m.width = 1, m.height = 1;
+    m.layers = {{"a", {1}}, {"b", {2}}, {"c", {3}}, {"d", {4}}, {"e", {5}}};
+    w.import_options = {"--exact"};
+    const std::string fmp = w.import(w.write("map.tmx", m.text()));
+    const ProgramRun blocks = maptool({"blocks", fmp});
+    ASSERT_EQ(blocks.status, 0) << blocks;
+    // Block 1: a background and three foregrounds, the fifth layer drawn
+    // into the third foreground, which it covers in part.
+    std::istringstream rows(blocks.out);
+    std::string header, block0;
+    std::getline(rows, header), std::getline(rows, block0);
+    int index = -1, bg = -1, fg = -1, fg2 = -1, fg3 = -1;
+    rows >> index >> bg >> fg >> fg2 >> fg3;
+    EXPECT_EQ(std::vector<int>({index, bg, fg, fg2, fg3}), std::vector<int>({1, 1, 2, 3, 4}))
+        << blocks.out;
+    EXPECT_TRUE(w.same_picture(w.path("map.tmx"), {"--all"}));
+}
+
+// A tint colour Tiled does not read is no tint in Tiled either.
+TEST(TiledImport, ExactWarnsOfATintColourTiledDoesNotRead) {
+    const Work w;
+    const std::string map = stacked_map(w, opaque_sheet(), {"", "tintcolor=\"reddish\""});
+    const ProgramRun run = maptool({"import", "--exact", map, w.path("out.fmp")});
+    ASSERT_EQ(run.status, 0) << run;
+    EXPECT_TRUE(contains(run.err, "its tint colour \"reddish\" is not one Tiled reads")) << run;
+}
+
 // ---- Collections of sub-rectangles ---------------------------------------------------
 
 // Tiled 1.9 lets a collection's tile take a rectangle of its picture; the
