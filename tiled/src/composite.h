@@ -1,7 +1,11 @@
 // Tile layers laid over one another as Tiled draws them: its raster
 // painter works on premultiplied 8-bit pixels with integer arithmetic, and
-// the pictures here repeat that arithmetic step for step, so that a
-// composite is the picture tmxrasterizer draws, to the byte.
+// the pictures here repeat that arithmetic step for step (each rounding as
+// tmxrasterizer's pictures show it), so that a composite is the picture
+// Tiled draws.  Where a layer of partial opacity lays tiles with soft edges
+// over others, or a tint colour is itself partly transparent, the painter
+// takes paths of its own (16-bit ones among them) that are not repeated
+// here, and a colour may be a step off.
 #pragma once
 
 #include <array>
