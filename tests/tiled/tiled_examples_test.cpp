@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -32,7 +31,6 @@ constexpr const char *kExamples = "/usr/share/doc/tiled/examples";
 enum class Outcome {
     kExact,           // imported, drawn as Tiled draws it, with and without --exact
     kExactWithExact,  // imported; drawn as Tiled draws it only with --exact
-    kNearWithExact,   // with --exact, colours a step off in a few pixels
     kRefused,         // refused with `reason`
 };
 
@@ -68,7 +66,7 @@ const std::vector<Example> &examples() {
         {"sewer_automap/rule_008.tmx", Outcome::kExact, ""},
         {"sewer_automap/rule_009.tmx", Outcome::kExact, ""},
         {"sewer_automap/sewers.tmx", Outcome::kExact, ""},
-        {"sewers.tmx", Outcome::kNearWithExact, "its opacity is left out"},
+        {"sewers.tmx", Outcome::kExactWithExact, "its opacity is left out"},
         {"sticker-knight/map/sandbox.tmx", Outcome::kExact, ""},
         {"sticker-knight/map/sandbox2.tmx", Outcome::kExact, ""},
         {"sticker-knight/ui/title.json", Outcome::kExact, ""},
@@ -153,25 +151,20 @@ Drawn import_and_draw(const Unpacked &u, const std::string &map, const Strings &
     return d;
 }
 
-// Pixels that differ on black, and the largest step of a colour among them.
-struct Difference {
+// The pixels that differ once each picture is laid over black (all of
+// them when the sizes differ).
+std::size_t pixels_differing_on_black(const harness::RgbaPicture &a,
+                                      const harness::RgbaPicture &b) {
+    if (a.w != b.w || a.h != b.h) return std::size_t(-1);
     std::size_t pixels = 0;
-    int largest_step = 0;
-};
-
-Difference difference_on_black(const harness::RgbaPicture &a, const harness::RgbaPicture &b) {
-    Difference d;
-    if (a.w != b.w || a.h != b.h) return {std::size_t(-1), 255};
     for (std::size_t i = 0; i < a.px.size(); i += 4) {
-        int step = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int x = (a.px[i + c] * a.px[i + 3] + 127) / 255;
-            const int y = (b.px[i + c] * b.px[i + 3] + 127) / 255;
-            step = std::max(step, std::abs(x - y));
-        }
-        if (step) ++d.pixels, d.largest_step = std::max(d.largest_step, step);
+        bool differs = false;
+        for (int c = 0; c < 3; ++c)
+            differs = differs || (a.px[i + c] * a.px[i + 3] + 127) / 255 !=
+                                     (b.px[i + c] * b.px[i + 3] + 127) / 255;
+        pixels += differs;
     }
-    return d;
+    return pixels;
 }
 
 // The FMP map exported again is drawn by tmxrasterizer as maptool draws
@@ -212,20 +205,14 @@ TEST_P(TiledExample, ImportsAsTiledDrawsItOrIsRefusedForTheRightReason) {
     if (e.outcome == Outcome::kExact) {
         EXPECT_TRUE(harness::SameOnBlack(plain.fmp, plain.tiled));
     } else {  // what the plain import leaves out shows, and it says so
-        EXPECT_NE(difference_on_black(plain.fmp, plain.tiled).pixels, 0u);
+        EXPECT_NE(pixels_differing_on_black(plain.fmp, plain.tiled), 0u);
         EXPECT_TRUE(contains(plain.import.err, e.reason)) << plain.import;
     }
     expect_export_draws_the_same(u);
 
     const Drawn exact = import_and_draw(u, map, {"--exact"});
     ASSERT_EQ(exact.import.status, 0) << exact.import;
-    if (e.outcome != Outcome::kNearWithExact) {
-        EXPECT_TRUE(harness::SameOnBlack(exact.fmp, exact.tiled));
-    } else {
-        const Difference d = difference_on_black(exact.fmp, exact.tiled);
-        EXPECT_LE(d.largest_step, 1);
-        EXPECT_LT(d.pixels, std::size_t(exact.fmp.w) * exact.fmp.h / 100);
-    }
+    EXPECT_TRUE(harness::SameOnBlack(exact.fmp, exact.tiled));
     expect_export_draws_the_same(u);
 }
 

@@ -559,6 +559,25 @@ const std::vector<PictureCase> &exact_cases() {
          [](const Work &w) {
              return stacked_map(w, opaque_sheet(), {"", "tintcolor=\"#40ff80\" opacity=\"0.7\""});
          }},
+        {"StackedOpacities",
+         [](const Work &w) {
+             return stacked_map(w, opaque_sheet(),
+                                {"opacity=\"0.9\"", "opacity=\"0.25\"", "opacity=\"0.6\""});
+         }},
+        {"OpacityOverSoftTiles",
+         [](const Work &w) {
+             return stacked_map(w, soft_sheet(90), {"opacity=\"0.7\"", "opacity=\"0.45\""});
+         }},
+        // Tiled copies a tile without alpha whose tint is partly
+        // transparent as it is, over whatever lies below.
+        {"PartlyTransparentTint",
+         [](const Work &w) {
+             return stacked_map(w, opaque_sheet(), {"", "tintcolor=\"#80c04020\""});
+         }},
+        {"TintOnSoftTiles",
+         [](const Work &w) {
+             return stacked_map(w, soft_sheet(60), {"", "tintcolor=\"#c0ff8040\" opacity=\"0.8\""});
+         }},
         {"PartialAlphaForegrounds",
          [](const Work &w) {
              return stacked_map(w, soft_sheet(100), {"", "", ""});

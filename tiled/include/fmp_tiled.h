@@ -171,9 +171,11 @@ int fmp_tiled_import_file(const char *tiled_path, const char *fmp_path,
  * opacity and tint colour (its groups' too), pixels of partial alpha in a
  * foreground, and more tile layers with tiles in a cell than its four.
  * Such a tile is composited onto the graphics below it in its cell, into
- * graphics of its own, with the arithmetic of Tiled's painter, so that on
- * an orthogonal map whose tiles have the map's tile size the FMP map draws
- * Tiled's picture (tmxrasterizer's, laid over black) to the byte.  Every
+ * graphics of its own, with the arithmetic of Tiled's painter (Qt 5's, as
+ * it runs on an x86-64 processor with AVX2), so that on an orthogonal map
+ * whose tiles have the map's tile size the FMP map draws Tiled's picture
+ * (tmxrasterizer's, laid over black) to the byte, but for flipped tiles
+ * with soft edges in a layer of partial opacity (a colour a step off).  Every
  * tile layer then goes into FMP layer 0, and tiles that FMP holds apart
  * stay apart (up to four in a cell); a composited layer is named in a
  * warning.  Offsets and parallax factors are still left out. */

@@ -1,11 +1,9 @@
-// Tile layers laid over one another as Tiled draws them: its raster
-// painter works on premultiplied 8-bit pixels with integer arithmetic, and
-// the pictures here repeat that arithmetic step for step (each rounding as
-// tmxrasterizer's pictures show it), so that a composite is the picture
-// Tiled draws.  Where a layer of partial opacity lays tiles with soft edges
-// over others, or a tint colour is itself partly transparent, the painter
-// takes paths of its own (16-bit ones among them) that are not repeated
-// here, and a colour may be a step off.
+// Tile layers laid over one another as Tiled draws them.  Tiled's raster
+// painter tints a tile in 8 bits a channel and blends it onto its straight
+// 8-bit picture in 16 bits; the pictures here repeat that arithmetic step
+// for step, with the rounding of the painter's vector code on an x86-64
+// processor with AVX2, so that a composite is the picture tmxrasterizer
+// draws there.
 #pragma once
 
 #include <array>
@@ -53,23 +51,27 @@ struct DrawnTile {
     int fade = 256;              // the opacity in 256ths (256: none)
     bool opaque_source = false;  // no transparent pixel: held without alpha
     bool one_pixel = false;      // a 1 x 1 tile, which the painter fills as a colour
+    // A tile without alpha whose tint is partly transparent, drawn unfaded
+    // and unflipped: the painter copies the tinted bytes as they are, alpha
+    // and all, over whatever lay below.
+    bool copied = false;
 
-    // What it lays over nothing (premultiplied).
+    // What it lays over nothing, as Tiled's picture holds it (straight).
     Rgba alone() const;
-    // Lays it over `below` (premultiplied, the same size).
+    // Lays it over `below` (Tiled's straight picture, the same size).
     void draw_onto(Rgba &below) const;
 };
-DrawnTile as_drawn(const Rgba &premultiplied_tile, const LayerLookInPixels &look);
+DrawnTile as_drawn(const Rgba &premultiplied_tile, const LayerLookInPixels &look, bool flipped);
 
-// `top` (premultiplied) laid over `below` (premultiplied, the same size).
+// `top` laid over `below`, both Tiled's straight pictures of one size.
 void source_over(Rgba &below, const Rgba &top);
 
 // What an FMP graphic can hold as it stands: a masked (foreground) graphic
 // shows each pixel opaque or not at all, and cannot show 255, 0, 255.
-bool fits_masked(const Rgba &premultiplied_picture);
+bool fits_masked(const Rgba &picture);
 
 // The tiles a cell's tile layers lay down, bottom up, made into at most
-// four graphics (premultiplied) that draw the same: each kept apart where a
+// four graphics (Tiled's straight pictures) that draw the same: each kept apart where a
 // masked graphic holds it as it stands, and otherwise laid onto the fewest
 // graphics below it that make the result one that can be held.  The first
 // graphic takes whatever comes to it: drawn opaque over black, as FMP draws

@@ -1,6 +1,5 @@
 #include "graphics.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace fmp::tiled {
@@ -54,22 +53,14 @@ void warn_about(const PixelNotes &notes, const std::string &file, const std::str
                              "leaves that colour out"));
 }
 
-// A premultiplied pixel made straight again, for a masked graphic.
-void straightened(const std::uint8_t *p, std::uint8_t *out) {
-    for (int c = 0; c < 3; ++c)
-        out[c] = p[3] == 0 ? 0 : std::uint8_t(std::min(255, (p[c] * 255 + p[3] / 2) / p[3]));
-    out[3] = p[3];
-}
-
+// A pixel of Tiled's picture (straight RGBA) as an FMP graphic holds it:
+// laid over black in an opaque graphic, opaque or masked in a masked one.
 std::vector<fmp::Rgb> composite_pixels(const Rgba &picture, Drawn drawn, PixelNotes &notes) {
     std::vector<fmp::Rgb> pixels;
     pixels.reserve(picture.pixels.size() / 4);
     for (std::size_t i = 0; i < picture.pixels.size(); i += 4) {
         const std::uint8_t *p = &picture.pixels[i];
-        std::uint8_t straight[4];
-        straightened(p, straight);
-        pixels.push_back(drawn == Drawn::kOpaque ? fmp::Rgb{p[0], p[1], p[2]}
-                                                 : masked_pixel(straight, notes));
+        pixels.push_back(drawn == Drawn::kOpaque ? opaque_pixel(p) : masked_pixel(p, notes));
     }
     return pixels;
 }
@@ -115,11 +106,10 @@ int GraphicTable::graphic_of(const TileRef &tile, Drawn drawn, const TileSource 
     return graphic;
 }
 
-int GraphicTable::graphic_of_composite(const Rgba &premultiplied_picture, Drawn drawn,
-                                       const std::string &file, const std::string &what,
-                                       Warnings &warnings) {
+int GraphicTable::graphic_of_composite(const Rgba &picture, Drawn drawn, const std::string &file,
+                                       const std::string &what, Warnings &warnings) {
     PixelNotes notes;
-    const int graphic = add(composite_pixels(premultiplied_picture, drawn, notes));
+    const int graphic = add(composite_pixels(picture, drawn, notes));
     warn_about(notes, file, what, warnings);
     return graphic;
 }

@@ -32,12 +32,12 @@ class GraphicTable {
     // of pixels that a masked graphic cannot keep.
     int graphic_of(const TileRef &tile, Drawn drawn, const TileSource &tiles, Warnings &warnings);
 
-    // The graphic of a composite of tiles (premultiplied, as Tiled's
-    // painter holds it) drawn as `drawn`.  Opaque, it is the composite over
-    // black; masked, it warns (naming `file` and `what`) of what it cannot
-    // keep.
-    int graphic_of_composite(const Rgba &premultiplied_picture, Drawn drawn,
-                             const std::string &file, const std::string &what, Warnings &warnings);
+    // The graphic of a composite of tiles, as Tiled's picture holds it
+    // (straight RGBA), drawn as `drawn`: opaque, it is the composite laid
+    // over black; masked, it warns (naming `file` and `what`) of what it
+    // cannot keep.
+    int graphic_of_composite(const Rgba &picture, Drawn drawn, const std::string &file,
+                             const std::string &what, Warnings &warnings);
 
     const std::vector<std::vector<fmp::Rgb>> &pictures() const { return pictures_; }
 

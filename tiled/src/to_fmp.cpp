@@ -136,7 +136,8 @@ const DrawnTile &Builder::drawn_tile(const TileRef &tile, const LayerLookInPixel
     const auto key = std::make_pair(tile, look);
     if (const auto it = drawn_.find(key); it != drawn_.end()) return it->second;
     return drawn_
-        .emplace(key, as_drawn(premultiplied(flipped(tiles_.picture(tile), tile.flips)), look))
+        .emplace(key, as_drawn(premultiplied(flipped(tiles_.picture(tile), tile.flips)), look,
+                               tile.flips != 0))
         .first->second;
 }
 
