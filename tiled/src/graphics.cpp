@@ -31,6 +31,9 @@ fmp::Rgb masked_pixel(const std::uint8_t *p, PixelNotes &notes) {
     return c;
 }
 
+// A straight RGBA picture (a tile, or Tiled's picture of a composite) as
+// an FMP graphic holds it: laid over black in an opaque graphic, opaque or
+// masked in a masked one.
 std::vector<fmp::Rgb> fmp_pixels(const Rgba &tile, Drawn drawn, PixelNotes &notes) {
     std::vector<fmp::Rgb> pixels;
     pixels.reserve(tile.pixels.size() / 4);
@@ -51,18 +54,6 @@ void warn_about(const PixelNotes &notes, const std::string &file, const std::str
         warnings.add(message(file, what,
                              "opaque pixels of 255, 0, 255 in a masked (foreground) graphic: FMP "
                              "leaves that colour out"));
-}
-
-// A pixel of Tiled's picture (straight RGBA) as an FMP graphic holds it:
-// laid over black in an opaque graphic, opaque or masked in a masked one.
-std::vector<fmp::Rgb> composite_pixels(const Rgba &picture, Drawn drawn, PixelNotes &notes) {
-    std::vector<fmp::Rgb> pixels;
-    pixels.reserve(picture.pixels.size() / 4);
-    for (std::size_t i = 0; i < picture.pixels.size(); i += 4) {
-        const std::uint8_t *p = &picture.pixels[i];
-        pixels.push_back(drawn == Drawn::kOpaque ? opaque_pixel(p) : masked_pixel(p, notes));
-    }
-    return pixels;
 }
 
 std::string content_key(const std::vector<fmp::Rgb> &pixels) {
@@ -109,7 +100,7 @@ int GraphicTable::graphic_of(const TileRef &tile, Drawn drawn, const TileSource 
 int GraphicTable::graphic_of_composite(const Rgba &picture, Drawn drawn, const std::string &file,
                                        const std::string &what, Warnings &warnings) {
     PixelNotes notes;
-    const int graphic = add(composite_pixels(picture, drawn, notes));
+    const int graphic = add(fmp_pixels(picture, drawn, notes));
     warn_about(notes, file, what, warnings);
     return graphic;
 }
