@@ -224,6 +224,20 @@ INSTANTIATE_TEST_SUITE_P(Debian, TiledExample, ::testing::ValuesIn(examples()),
                              return name;
                          });
 
+// A map as Debian ships it, compressed, is refused with the advice to
+// unpack it (Tiled does not open it either), and nothing is written.
+TEST(TiledExamples, AMapStillCompressedIsRefusedWithAdviceToUnpackIt) {
+    const std::string packed = std::string(kExamples) + "/orthogonal-outside.tmx.gz";
+    if (!fs::exists(packed)) GTEST_SKIP() << packed << " is not there";
+    const harness::TempDir dir{"tiled-examples-test"};
+    const ProgramRun run = maptool({"import", packed, dir.path("out.fmp")});
+    EXPECT_EQ(run.status, 1) << run;
+    EXPECT_TRUE(contains(run.err, packed + ": a file compressed with gzip, which Tiled does not "
+                                           "open either: unpack it first (gunzip)"))
+        << run;
+    EXPECT_FALSE(fs::exists(dir.path("out.fmp")));
+}
+
 // The table holds every map the package ships, so that one it gains is not
 // left untried.
 TEST(TiledExamples, TheTableNamesEveryMapThePackageShips) {

@@ -57,12 +57,23 @@ std::string beside(const std::string &file, const std::string &name) {
     return (std::filesystem::path(file).parent_path() / p).lexically_normal().string();
 }
 
+// A file compressed with gzip (as Debian ships Tiled's larger examples),
+// which Tiled does not open either: the user is told to unpack it.
+void refuse_if_gzipped(const std::string &text, const std::string &path) {
+    if (text.size() >= 2 && text[0] == '\x1f' && text[1] == '\x8b')
+        throw Error(FMP_TILED_ERR_CONTENT,
+                    path +
+                        ": a file compressed with gzip, which Tiled does not open either: "
+                        "unpack it first (gunzip)");
+}
+
 Map read_map(const std::string &path, Warnings &warnings, const ReadOptions &options) {
     return read_map_text(read_text_file(path), path, warnings, options);
 }
 
 Map read_map_text(const std::string &text, const std::string &path, Warnings &warnings,
                   const ReadOptions &options) {
+    refuse_if_gzipped(text, path);
     const char first = first_character(text);
     if (first == '<') return read_tmx(text, path, warnings, options);
     if (first == '{') return read_tmj(text, path, warnings, options);
@@ -73,6 +84,7 @@ Tileset read_external_tileset(const std::string &from, const std::string &source
                               Warnings &warnings) {
     const std::string path = beside(from, source);
     const std::string text = read_text_file(path, from);
+    refuse_if_gzipped(text, path);
     const char first = first_character(text);
     if (first == '<') return read_tsx(text, path, warnings);
     if (first == '{') return read_tsj(text, path, warnings);
