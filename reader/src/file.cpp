@@ -234,7 +234,7 @@ int follow_links(const char *path, std::string &target) {
             return -1;
         }
         const std::string to(link, size_t(n));
-        target = to.front() == '/' ? to : folder_of(target) + "/" + to;
+        target = !to.empty() && to.front() == '/' ? to : folder_of(target) + "/" + to;
     }
     errno = ELOOP;
     return -1;
