@@ -80,6 +80,7 @@ extern "C" {
 #define FMP_ERR_READ 2     /* unreadable, not FMP, cut short, malformed or beyond a limit */
 #define FMP_ERR_OPEN 3     /* the file does not open (nor does a directory) */
 #define FMP_ERR_VERSION 7  /* header version above 1 or map type above 3 */
+#define FMP_ERR_WRITE 8    /* a file cannot be written (the old one, if any, is kept) */
 
 typedef struct fmp_error {
     int code;       /* FMP_ERR_*; FMP_ERR_NONE after a success */

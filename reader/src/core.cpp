@@ -25,6 +25,8 @@ const char *meaning(int code) {
             return lead::kCannotOpen;
         case FMP_ERR_VERSION:
             return "unsupported map";
+        case FMP_ERR_WRITE:
+            return "cannot be written";
     }
     return "unknown error";
 }

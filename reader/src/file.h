@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <span>
@@ -119,5 +120,28 @@ using Stream = std::unique_ptr<std::FILE, StreamCloser>;
 // The file at `path` as a stream to read from, or null after failing into
 // `error` (it does not open).
 Stream open_stream(const char *path, core::Error &error);
+
+// ---- Writing a file whole ----
+
+// Puts `bytes` into the file at `path` whole or not at all: they go to a new
+// file beside it, under a name no other file has, which is written fully,
+// synced to the disk and only then renamed over `path`.  A reader of `path`
+// meanwhile, or after a crash or a full disk, finds the old file or the new
+// one, never a mix.  The rename stays in one folder, hence on one file
+// system, where it replaces a file in one step.
+//
+// A file that `path` names already keeps its permission bits (and, where
+// the system lets the caller give it away, its owner); a new one gets 0666
+// less the umask, as fopen gives.  A symbolic link is followed: the file it
+// points to is replaced and the link stays.  No bytes make an empty file.
+//
+// Returns 0, or -1 after failing into `error` (FMP_ERR_WRITE and the
+// system's reason, as in "cannot be written: No space left on device";
+// FMP_ERR_OUTOFMEM when memory runs out), with the old file as it was and no
+// new file left behind: `path` is a directory, is no regular file, its
+// folder does not exist or cannot be written, or the disk fills.  As every
+// sentence of core::Error, the text does not name the file: the caller
+// puts `path` first.
+int write_whole(const char *path, std::span<const std::uint8_t> bytes, core::Error &error);
 
 }  // namespace fmp::file
