@@ -38,7 +38,7 @@ std::vector<int> suffix_array(const std::vector<int> &s, int upper) {
     }
     // S-type suffixes (smaller than the next) and the bucket bounds.
     std::vector<int> sa(size_t(n), -1);
-    std::vector<bool> s_type(size_t(n), false);
+    std::vector<std::uint8_t> s_type(size_t(n), 0);
     for (int i = n - 2; i >= 0; --i)
         s_type[size_t(i)] = s[size_t(i)] == s[size_t(i) + 1] ? s_type[size_t(i) + 1]
                                                             : s[size_t(i)] < s[size_t(i) + 1];
@@ -186,13 +186,13 @@ struct SuffixOrder {
 
     explicit SuffixOrder(std::span<const std::int16_t> cells) {
         // Dense values keep the buckets of SA-IS as few as the values.
-        std::vector<int> values(cells.begin(), cells.end());
-        std::vector<int> distinct(values);
-        std::sort(distinct.begin(), distinct.end());
-        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-        for (int &v : values)
-            v = int(std::lower_bound(distinct.begin(), distinct.end(), v) - distinct.begin());
-        sa = suffix_array(values, int(distinct.size()));
+        std::vector<int> dense(65536, 0);
+        for (const std::int16_t c : cells) dense[size_t(c + 32768)] = 1;
+        int distinct = 0;
+        for (int &d : dense) d = d ? distinct++ : 0;
+        std::vector<int> values(cells.size());
+        for (size_t i = 0; i < cells.size(); ++i) values[i] = dense[size_t(cells[i] + 32768)];
+        sa = suffix_array(values, std::max(distinct - 1, 0));
         rank.assign(sa.size(), 0);
         for (size_t r = 0; r < sa.size(); ++r) rank[size_t(sa[r])] = int(r);
         lcp.assign(sa.size(), 0);
@@ -390,10 +390,12 @@ bool check_form(std::span<const std::int16_t> cells, const LayerForm &form,
 
 std::vector<Match> longest_matches(std::span<const std::int16_t> cells, int width) {
     std::vector<Match> out(cells.size());
-    // Blocks as long as the farthest copy: each stretch sorted is three
-    // blocks, so the work stays linear in the layer.
-    for (size_t first = 0; first < cells.size(); first += kFarthestCopy)
-        block_matches(cells, width, first, std::min(cells.size(), first + kFarthestCopy), out);
+    // Blocks of four times the farthest copy: each stretch sorted is the
+    // block and the reach either side, 1.5 times the cells, so the work
+    // stays linear in the layer and its tables a few megabytes.
+    constexpr size_t kBlock = 4 * size_t(kFarthestCopy);
+    for (size_t first = 0; first < cells.size(); first += kBlock)
+        block_matches(cells, width, first, std::min(cells.size(), first + kBlock), out);
     return out;
 }
 

@@ -96,7 +96,7 @@ const Layer kLayers[] = {
     {"extremes", 9, 9,
      [](int x, int y, std::mt19937 &) { return std::int16_t((x / 3 + y) % 2 ? 32767 : -32768); }},
     // Wider than the stretches the encoder sorts at a time.
-    {"many blocks of few values", 300, 300,
+    {"many blocks of few values", 400, 400,
      [](int x, int y, std::mt19937 &r) { return std::int16_t(pick(r, 0, 9) ? (x + y) % 5 : pick(r, 0, 3)); }},
 };
 
@@ -152,13 +152,13 @@ TEST(LayerEncode, RunsOfTheLargestSizesAreOneRunEach) {
     // back, the next row another.
     EXPECT_EQ(encode_or_fail(fill, {32767, 2, 3, true, 0}).size(), 2u + 2 + 4 + 4);
 
-    Cells repeating(32768 * 3);
+    Cells repeating(32768 * 6);
     for (size_t i = 0; i < repeating.size(); ++i) repeating[i] = std::int16_t(i * 40503 % 32768);
-    const LayerForm form{32768 / 2, 6, 3, false, 0};
+    const LayerForm form{32768 / 2, 12, 3, false, 0};
     const Bytes body = encode_or_fail(repeating, form);
     EXPECT_TRUE(decodes_to(body, form, repeating));
-    // The first two rows as literals, then 4 rows of one copy each.
-    EXPECT_EQ(body.size(), 2 * (2 + 2 * 16384u) + 4 * 4);
+    // The first two rows as literals, then 10 rows of one copy each.
+    EXPECT_EQ(body.size(), 2 * (2 + 2 * 16384u) + 10 * 4);
 }
 
 // ---- Shortest encodings ----
@@ -216,21 +216,29 @@ TEST(LayerEncode, RunsAreAsShortAsAnyParse) {
 }
 
 // The longest matches against a direct look at every distance, at cells
-// spread over a layer of several sorted stretches.
+// of layers longer than the stretches the encoder sorts at a time.
 TEST(LayerEncode, LongestMatchesAreThoseOfEveryDistance) {
     std::mt19937 random(5);
+    // Random cells, or stretches of `period` equal cells (0: none) with a
+    // random one now and then; the last has matches thousands long.
     struct Case {
-        int width, height, values;
-        bool runs;
-    } cases[] = {{500, 200, 2, false}, {64, 1600, 3, true}};
+        int width, height, values, period;
+    } cases[] = {{500, 400, 2, 0}, {64, 4000, 3, 13}, {20000, 10, 3, 997}};
     for (const Case &c : cases) {
         Cells cells(size_t(c.width * c.height));
         for (size_t i = 0; i < cells.size(); ++i)
-            cells[i] = std::int16_t(c.runs && pick(random, 0, 30) ? int(i / 13 % 3)
-                                                                   : pick(random, 0, c.values - 1));
+            cells[i] = std::int16_t(c.period && pick(random, 0, 999)
+                                        ? int(i / size_t(c.period) % 3)
+                                        : pick(random, 0, c.values - 1));
         const auto matches = fmp::encode::longest_matches(cells, c.width);
         ASSERT_EQ(matches.size(), cells.size());
-        for (size_t i = 0; i < cells.size(); i += cells.size() / 150 + 1) {
+        // Cells spread over the layer, and every cell just before each
+        // multiple of 32768, where sorted stretches may meet.
+        std::vector<size_t> probes;
+        for (size_t i = 0; i < cells.size(); i += cells.size() / 150 + 1) probes.push_back(i);
+        for (size_t edge = 32768; edge < cells.size(); edge += 32768)
+            for (size_t i = edge - 200; i < edge + 10; ++i) probes.push_back(i);
+        for (const size_t i : probes) {
             const size_t cap = std::min<size_t>(size_t(c.width) - i % size_t(c.width), 32767);
             auto length_at = [&](size_t distance) {
                 size_t k = 0;
