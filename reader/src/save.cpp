@@ -32,7 +32,7 @@ void put32(Bytes &out, std::int64_t v, bool lsb) {
 }
 
 void put_chunk(Bytes &out, std::string_view tag, const Bytes &body) {
-    out.insert(out.end(), tag.begin(), tag.end());
+    for (const char c : tag.substr(0, kTagSize)) out.push_back(std::uint8_t(c));
     const auto n = std::uint32_t(body.size());
     for (int k = 3; k >= 0; --k) out.push_back(std::uint8_t(n >> (8 * k)));
     out.insert(out.end(), body.begin(), body.end());
@@ -269,10 +269,10 @@ int Saver::run(Bytes &out) {
     for (int layer = 0; layer < kLayers; ++layer)
         if (emit({Kind::kLayer, layer}, chunks) != 0) return -1;
     out.clear();
-    out.insert(out.end(), kFormTag, kFormTag + kTagSize);
+    for (const char c : std::string_view(kFormTag, kTagSize)) out.push_back(std::uint8_t(c));
     const auto length = std::uint32_t(kTagSize + chunks.size());
     for (int k = 3; k >= 0; --k) out.push_back(std::uint8_t(length >> (8 * k)));
-    out.insert(out.end(), kFormType, kFormType + kTagSize);
+    for (const char c : std::string_view(kFormType, kTagSize)) out.push_back(std::uint8_t(c));
     out.insert(out.end(), chunks.begin(), chunks.end());
     return 0;
 }
