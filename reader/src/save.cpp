@@ -49,8 +49,8 @@ struct Sort {
 
 Sort sort_of(const unsigned char *chunk) {
     const std::pair<ChunkKind, Kind> kinds[] = {
-        {kHeaderChunk, Kind::kHeader}, {kPaletteChunk, Kind::kPalette},
-        {kBlockChunk, Kind::kBlocks},  {kAnimChunk, Kind::kAnims},
+        {kHeaderChunk, Kind::kHeader},     {kPaletteChunk, Kind::kPalette},
+        {kBlockChunk, Kind::kBlocks},      {kAnimChunk, Kind::kAnims},
         {kGraphicsChunk, Kind::kGraphics}, {kTextChunk, Kind::kText}};
     for (const auto &[tag, kind] : kinds)
         if (core::tag_is(chunk, kChunkTags[tag])) return {kind};
@@ -110,14 +110,19 @@ int Saver::header_body(Bytes &body) {
     if (!was) body[m::kVersion] = 1;
     body[m::kByteOrder] = form_.lsb ? 1 : 0;
     body[m::kMapType] = std::uint8_t(form_.map_type);
-    const std::pair<int, int> fields[] = {
-        {m::kWidth, h_.width},          {m::kHeight, h_.height},
-        {m::kBlockWidth, h_.block_width}, {m::kBlockHeight, h_.block_height},
-        {m::kDepth, h_.depth},          {m::kRecordSize, h_.record_size},
-        {m::kBlockCount, h_.blocks},    {m::kGraphicCount, h_.graphics},
-        {m::kGapX, h_.gap_x},           {m::kGapY, h_.gap_y},
-        {m::kStaggerX, h_.stagger_x},   {m::kStaggerY, h_.stagger_y},
-        {m::kClickMask, h_.click_mask}};
+    const std::pair<int, int> fields[] = {{m::kWidth, h_.width},
+                                          {m::kHeight, h_.height},
+                                          {m::kBlockWidth, h_.block_width},
+                                          {m::kBlockHeight, h_.block_height},
+                                          {m::kDepth, h_.depth},
+                                          {m::kRecordSize, h_.record_size},
+                                          {m::kBlockCount, h_.blocks},
+                                          {m::kGraphicCount, h_.graphics},
+                                          {m::kGapX, h_.gap_x},
+                                          {m::kGapY, h_.gap_y},
+                                          {m::kStaggerX, h_.stagger_x},
+                                          {m::kStaggerY, h_.stagger_y},
+                                          {m::kClickMask, h_.click_mask}};
     for (const auto &[at, value] : fields) put16_at(body, size_t(at), value, form_.lsb);
     return 0;
 }
@@ -207,9 +212,12 @@ int Saver::emit(Sort sort, Bytes &chunks) {
             put_chunk(chunks, kChunkTags[kHeaderChunk], body);
             return 0;
         case Kind::kPalette:
-            if (const Bytes *was = last_body(Kind::kPalette)) body = *was;
-            else if (map_.has_palette) body.assign(map_.palette, map_.palette + kPaletteSize);
-            else return 0;
+            if (const Bytes *was = last_body(Kind::kPalette))
+                body = *was;
+            else if (map_.has_palette)
+                body.assign(map_.palette, map_.palette + kPaletteSize);
+            else
+                return 0;
             put_chunk(chunks, kChunkTags[kPaletteChunk], body);
             return 0;
         case Kind::kBlocks:
@@ -240,9 +248,12 @@ int Saver::emit(Sort sort, Bytes &chunks) {
             return 0;
         }
         case Kind::kText:
-            if (const Bytes *was = last_body(Kind::kText)) body = *was;
-            else if (map_.text[0]) body.assign(map_.text, map_.text + std::strlen(map_.text) + 1);
-            else return 0;
+            if (const Bytes *was = last_body(Kind::kText))
+                body = *was;
+            else if (map_.text[0])
+                body.assign(map_.text, map_.text + std::strlen(map_.text) + 1);
+            else
+                return 0;
             put_chunk(chunks, kChunkTags[kTextChunk], body);
             return 0;
         case Kind::kLayer:
@@ -263,8 +274,8 @@ int Saver::run(Bytes &out) {
             return -1;
     }
     // What the map holds that its file had no chunk for.
-    for (const Kind kind : {Kind::kHeader, Kind::kPalette, Kind::kText, Kind::kBlocks,
-                            Kind::kAnims, Kind::kGraphics})
+    for (const Kind kind :
+         {Kind::kHeader, Kind::kPalette, Kind::kText, Kind::kBlocks, Kind::kAnims, Kind::kGraphics})
         if (emit({kind}, chunks) != 0) return -1;
     for (int layer = 0; layer < kLayers; ++layer)
         if (emit({Kind::kLayer, layer}, chunks) != 0) return -1;

@@ -62,17 +62,19 @@ int saved_bytes(const fmp_map *map, const fmp_save_options *options, std::vector
 
 }  // namespace
 
-int fmp_save_memory(const fmp_map *map, const fmp_save_options *options, void **data,
-                    size_t *size, fmp_error *out) {
+int fmp_save_memory(const fmp_map *map, const fmp_save_options *options, void **data, size_t *size,
+                    fmp_error *out) {
     Error error;
     if (data) *data = nullptr;
     if (size) *size = 0;
-    if (!data || !size) return report(error.fail(FMP_ERR_READ, "no place for the bytes"), error, out);
+    if (!data || !size)
+        return report(error.fail(FMP_ERR_READ, "no place for the bytes"), error, out);
     try {
         std::vector<uint8_t> bytes;
         if (saved_bytes(map, options, bytes, error) != 0) return report(-1, error, out);
         void *copy = std::malloc(bytes.empty() ? 1 : bytes.size());
-        if (!copy) return report(error.fail(FMP_ERR_OUTOFMEM, "%zu bytes", bytes.size()), error, out);
+        if (!copy)
+            return report(error.fail(FMP_ERR_OUTOFMEM, "%zu bytes", bytes.size()), error, out);
         std::memcpy(copy, bytes.data(), bytes.size());
         *data = copy;
         *size = bytes.size();

@@ -76,8 +76,16 @@ fmp::Map sample_map(int map_type, int depth, bool lsb) {
     m.gfx = depth == 8 ? fmp::graphics8(indices) : fmp::graphics(depth, pictures);
     m.blocks = {fmp::Block{},
                 fmp::Block{.bg = 1, .fg = 2, .user1 = -7, .user3 = 65535, .flags = fmp::kSolid},
-                fmp::Block{.bg = 4, .fg = 1, .fg2 = 2, .fg3 = 3, .user2 = INT32_MIN, .user4 = 1,
-                           .user5 = 5, .user6 = 6, .user7 = 255, .flags = 0xff},
+                fmp::Block{.bg = 4,
+                           .fg = 1,
+                           .fg2 = 2,
+                           .fg3 = 3,
+                           .user2 = INT32_MIN,
+                           .user4 = 1,
+                           .user5 = 5,
+                           .user6 = 6,
+                           .user7 = 255,
+                           .flags = 0xff},
                 fmp::Block{.bg = 3, .user1 = INT32_MAX}};
     m.sequence = {1, 2, 3, 0, 2};
     m.anims = {fmp::Anim{.type = FMP_ANIM_LOOP_FWD, .delay = 2, .start = 0, .end = 3},
