@@ -250,18 +250,20 @@ void block_matches(std::span<const std::int16_t> cells, int width, size_t first,
 
 // ---- Output ----
 
+// Writes 16-bit numbers in the map's byte order into room made beforehand.
 class ShortWriter {
   public:
-    ShortWriter(std::vector<std::uint8_t> &out, bool lsb) : out_(out), lsb_(lsb) {}
+    ShortWriter(std::uint8_t *to, bool lsb) : at_(to), lsb_(lsb) {}
     void put(int value) {
         const auto v = std::uint16_t(value);
-        const std::uint8_t low = std::uint8_t(v & 0xFF), high = std::uint8_t(v >> 8);
-        out_.push_back(lsb_ ? low : high);
-        out_.push_back(lsb_ ? high : low);
+        at_[lsb_ ? 0 : 1] = std::uint8_t(v & 0xFF);
+        at_[lsb_ ? 1 : 0] = std::uint8_t(v >> 8);
+        at_ += 2;
     }
+    std::uint8_t *at() const { return at_; }
 
   private:
-    std::vector<std::uint8_t> &out_;
+    std::uint8_t *at_;
     bool lsb_;
 };
 
@@ -270,30 +272,26 @@ class ShortWriter {
 // The cheapest encoding of the row from cell i to its end, cost(i), never
 // rises with i: drop or shorten the first run of one for i and it encodes
 // the rest.  So of the fills or copies at i, the longest is always as good
-// as any, and a literal of k cells costs 2 + 2k + cost(i + k), least over
-// k by a sliding minimum of 2j + cost(j).
+// as any, and a literal from i to j costs 2 + 2(j - i) + cost(j), least at
+// the j after i with the least 2j + cost(j).  A row holds at most 32767
+// cells, so a literal may always run to the row's end.
+static_assert(kLargestSide <= kLongestRun);
 
 struct RowParse {
     std::vector<long long> cost;
-    std::vector<int> step;  // > 0: a literal of that many cells; < 0: the reach run
-    std::vector<int> window;
+    std::vector<int> step;  // > 0: a literal of that many cells; < 0: a run of -step
 
     // `reach[i]` cells (0 or more) from cell i can be one 4-byte run.
     void solve(std::span<const int> reach) {
         const size_t n = reach.size();
         cost.assign(n + 1, 0);
         step.assign(n, 0);
-        window.assign(n + 1, 0);
-        size_t front = n + 1, back = n + 1;  // window[front..back): j increasing
-        auto weight = [&](size_t j) { return 2 * static_cast<long long>(j) + cost[j]; };
+        size_t literal_end = n;  // the j > i of the least 2j + cost(j), the nearest of equals
         for (size_t i = n; i-- > 0;) {
             const size_t j = i + 1;
-            while (front < back && weight(size_t(window[front])) >= weight(j)) ++front;
-            window[--front] = int(j);
-            while (size_t(window[back - 1]) > i + kLongestRun) --back;
-            const size_t best_end = size_t(window[back - 1]);
-            long long best = 2 + weight(best_end) - 2 * static_cast<long long>(i);
-            step[i] = int(best_end - i);
+            if (weight(j) <= weight(literal_end)) literal_end = j;
+            long long best = 2 + weight(literal_end) - 2 * static_cast<long long>(i);
+            step[i] = int(literal_end - i);
             if (reach[i] > 0 && 4 + cost[i + size_t(reach[i])] <= best) {
                 best = 4 + cost[i + size_t(reach[i])];
                 step[i] = -reach[i];
@@ -301,6 +299,9 @@ struct RowParse {
             cost[i] = best;
         }
     }
+
+  private:
+    long long weight(size_t j) const { return 2 * static_cast<long long>(j) + cost[j]; }
 };
 
 // Types 2 and 3: each row as its shortest runs.
@@ -318,8 +319,10 @@ void encode_runs(std::span<const std::int16_t> cells, const LayerForm &form, Sho
                 reach[x] = matches[row * width + x].length;
                 value[x] = -int(matches[row * width + x].distance);
             } else {
+                // A fill to the end of the cell's stretch of equal cells (no
+                // row is longer than a run).
                 const bool same = x + 1 < width && line[x] == line[x + 1];
-                reach[x] = same ? std::min(reach[x + 1] + 1, kLongestRun) : 1;
+                reach[x] = same ? reach[x + 1] + 1 : 1;
                 value[x] = line[x];
             }
         }
@@ -340,8 +343,9 @@ void encode_runs(std::span<const std::int16_t> cells, const LayerForm &form, Sho
 }
 
 // Type 0 stores offsets into the block records or the animation records.
-int stored_offset(int cell, int record_size) {
-    return cell >= 0 ? cell * record_size : cell * kAnimOffsetUnit;
+// Worked in 16 bits, where every offset checked fits.
+std::uint16_t stored_offset(std::int16_t cell, std::uint16_t record_size) {
+    return std::uint16_t(std::uint16_t(cell) * (cell >= 0 ? record_size : kAnimOffsetUnit));
 }
 
 __attribute__((format(printf, 3, 4))) bool refuse(std::vector<std::uint8_t> &out,
@@ -371,9 +375,12 @@ bool check_form(std::span<const std::int16_t> cells, const LayerForm &form,
         return refuse(out, why, "map type 0 stores offsets, which need a record size above 0, "
                                 "not %d", form.record_size);
     // The cells that reach furthest either way decide whether all fit.
-    const auto [least, most] = std::minmax_element(cells.begin(), cells.end());
-    if (least == cells.end()) return true;
-    for (const std::int16_t cell : {*least, *most}) {
+    std::int16_t least = 0, most = 0;
+    for (const std::int16_t cell : cells) {
+        least = std::min(least, cell);
+        most = std::max(most, cell);
+    }
+    for (const int cell : {int(least), int(most)}) {
         const long long offset = static_cast<long long>(cell) *
                                  (cell >= 0 ? form.record_size : kAnimOffsetUnit);
         if (offset > std::numeric_limits<std::int16_t>::max() ||
@@ -381,7 +388,7 @@ bool check_form(std::span<const std::int16_t> cells, const LayerForm &form,
             return refuse(out, why,
                           "cell %d is stored as offset %lld on map type 0, which 16 bits "
                           "cannot hold (record size %d)",
-                          int(cell), offset, form.record_size);
+                          cell, offset, form.record_size);
     }
     return true;
 }
@@ -404,14 +411,18 @@ bool encode_layer(std::span<const std::int16_t> cells, const LayerForm &form,
     out.clear();
     if (!check_form(cells, form, out, why)) return false;
     why.clear();
-    ShortWriter writer(out, form.lsb);
-    if (form.map_type >= 2) {
+    // Room for a literal of every cell: no shortest encoding is longer.
+    const size_t width = size_t(form.width);
+    const size_t runs_a_row = form.map_type >= 2 ? (width + kLongestRun - 1) / kLongestRun : 0;
+    out.resize(size_t(form.height) * 2 * (width + runs_a_row));
+    ShortWriter writer(out.data(), form.lsb);
+    if (form.map_type >= 2)
         encode_runs(cells, form, writer);
-        return true;
-    }
-    out.reserve(2 * cells.size());
-    for (const std::int16_t cell : cells)
-        writer.put(form.map_type == 0 ? stored_offset(cell, form.record_size) : cell);
+    else if (form.map_type == 1)
+        for (const std::int16_t cell : cells) writer.put(cell);
+    else
+        for (const std::int16_t cell : cells) writer.put(stored_offset(cell, std::uint16_t(form.record_size)));
+    out.resize(size_t(writer.at() - out.data()));
     return true;
 }
 
