@@ -41,7 +41,7 @@ std::vector<int> suffix_array(const std::vector<int> &s, int upper) {
     std::vector<std::uint8_t> s_type(size_t(n), 0);
     for (int i = n - 2; i >= 0; --i)
         s_type[size_t(i)] = s[size_t(i)] == s[size_t(i) + 1] ? s_type[size_t(i) + 1]
-                                                            : s[size_t(i)] < s[size_t(i) + 1];
+                                                             : s[size_t(i)] < s[size_t(i) + 1];
     std::vector<int> l_start(size_t(upper) + 1, 0), s_start(size_t(upper) + 1, 0);
     for (int i = 0; i < n; ++i) {
         if (!s_type[size_t(i)])
@@ -62,7 +62,8 @@ std::vector<int> suffix_array(const std::vector<int> &s, int upper) {
         sa[size_t(next[size_t(s[size_t(n) - 1])]++)] = n - 1;
         for (int i = 0; i < n; ++i) {
             const int v = sa[size_t(i)];
-            if (v >= 1 && !s_type[size_t(v) - 1]) sa[size_t(next[size_t(s[size_t(v) - 1])]++)] = v - 1;
+            if (v >= 1 && !s_type[size_t(v) - 1])
+                sa[size_t(next[size_t(s[size_t(v) - 1])]++)] = v - 1;
         }
         next = l_start;
         for (int i = n - 1; i >= 0; --i) {
@@ -235,7 +236,8 @@ void block_matches(std::span<const std::int16_t> cells, int width, size_t first,
             const size_t j = begin + size_t(order.sa[size_t(other)]);
             shared = std::min(shared, cap);
             const size_t distance = i - j;
-            if (shared > best.length || (shared == best.length && shared > 0 && distance < best.distance))
+            if (shared > best.length ||
+                (shared == best.length && shared > 0 && distance < best.distance))
                 best = {std::uint16_t(shared), std::uint16_t(distance)};
         };
         if (const long long above = reach.before(r); above >= 0)
@@ -348,8 +350,8 @@ std::uint16_t stored_offset(std::int16_t cell, std::uint16_t record_size) {
     return std::uint16_t(std::uint16_t(cell) * (cell >= 0 ? record_size : kAnimOffsetUnit));
 }
 
-__attribute__((format(printf, 3, 4))) bool refuse(std::vector<std::uint8_t> &out,
-                                                  std::string &why, const char *format, ...) {
+__attribute__((format(printf, 3, 4))) bool refuse(std::vector<std::uint8_t> &out, std::string &why,
+                                                  const char *format, ...) {
     char text[256];
     va_list args;
     va_start(args, format);
@@ -364,16 +366,19 @@ bool check_form(std::span<const std::int16_t> cells, const LayerForm &form,
                 std::vector<std::uint8_t> &out, std::string &why) {
     if (form.width < 0 || form.width > kLargestSide || form.height < 0 ||
         form.height > kLargestSide)
-        return refuse(out, why, "a layer of %d x %d cells: each side must be 0 to %d",
-                      form.width, form.height, kLargestSide);
+        return refuse(out, why, "a layer of %d x %d cells: each side must be 0 to %d", form.width,
+                      form.height, kLargestSide);
     if (cells.size() != size_t(form.width) * size_t(form.height))
-        return refuse(out, why, "%zu cells given for a layer of %d x %d", cells.size(), form.width, form.height);
+        return refuse(out, why, "%zu cells given for a layer of %d x %d", cells.size(), form.width,
+                      form.height);
     if (form.map_type < 0 || form.map_type > 3)
         return refuse(out, why, "map type %d: it must be 0 to 3", form.map_type);
     if (form.map_type != 0) return true;
     if (form.record_size <= 0)
-        return refuse(out, why, "map type 0 stores offsets, which need a record size above 0, "
-                                "not %d", form.record_size);
+        return refuse(out, why,
+                      "map type 0 stores offsets, which need a record size above 0, "
+                      "not %d",
+                      form.record_size);
     // The cells that reach furthest either way decide whether all fit.
     std::int16_t least = 0, most = 0;
     for (const std::int16_t cell : cells) {
@@ -381,8 +386,8 @@ bool check_form(std::span<const std::int16_t> cells, const LayerForm &form,
         most = std::max(most, cell);
     }
     for (const int cell : {int(least), int(most)}) {
-        const long long offset = static_cast<long long>(cell) *
-                                 (cell >= 0 ? form.record_size : kAnimOffsetUnit);
+        const long long offset =
+            static_cast<long long>(cell) * (cell >= 0 ? form.record_size : kAnimOffsetUnit);
         if (offset > std::numeric_limits<std::int16_t>::max() ||
             offset < std::numeric_limits<std::int16_t>::min())
             return refuse(out, why,
@@ -421,7 +426,8 @@ bool encode_layer(std::span<const std::int16_t> cells, const LayerForm &form,
     else if (form.map_type == 1)
         for (const std::int16_t cell : cells) writer.put(cell);
     else
-        for (const std::int16_t cell : cells) writer.put(stored_offset(cell, std::uint16_t(form.record_size)));
+        for (const std::int16_t cell : cells)
+            writer.put(stored_offset(cell, std::uint16_t(form.record_size)));
     out.resize(size_t(writer.at() - out.data()));
     return true;
 }
