@@ -1,5 +1,5 @@
 // The layer encoder on any layer: the first bytes give the width, height,
-// map type, byte order and record size, the rest the cells (repeated to
+// map type, byte order, size class and record size, the rest the cells (repeated to
 // fill the layer, so that a few bytes make rows that copies can reach).
 // Whatever it encodes must decode to the same cells by the reader's own
 // decoder; whatever it refuses must be a layer that map type 0 cannot hold,
@@ -46,8 +46,15 @@ bool offsets_fit(const std::vector<std::int16_t> &cells, int record_size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < kSettings) return 0;
     fmp::encode::LayerForm form;
-    form.width = data[0];
-    form.height = data[1];
+    // Bit 4: a layer of rows thousands of cells long, past the stretches
+    // the encoder sorts at a time; else one of up to 63 x 63.
+    if (data[2] & 16) {
+        form.width = 1 + data[0] * 128;
+        form.height = 1 + data[1] % 16;
+    } else {
+        form.width = data[0] % 64;
+        form.height = data[1] % 64;
+    }
     form.map_type = data[2] & 3;
     form.lsb = (data[2] & 4) != 0;
     form.record_size = data[3];

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace fmp::encode {
 
@@ -179,6 +180,28 @@ class NearestSet {
     std::vector<std::vector<std::uint64_t>> levels_;
 };
 
+// The cells as 0..distinct - 1 in the same order, and `distinct`: by a
+// table of every 16-bit value, or for a few cells by sorting them.
+std::pair<std::vector<int>, int> dense_values(std::span<const std::int16_t> cells) {
+    constexpr size_t kFewCells = 4096;
+    std::vector<int> values(cells.size());
+    if (cells.size() < kFewCells) {
+        std::vector<std::int16_t> sorted(cells.begin(), cells.end());
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        for (size_t i = 0; i < cells.size(); ++i)
+            values[i] =
+                int(std::lower_bound(sorted.begin(), sorted.end(), cells[i]) - sorted.begin());
+        return {std::move(values), int(sorted.size())};
+    }
+    std::vector<int> dense(65536, 0);
+    for (const std::int16_t c : cells) dense[size_t(c + 32768)] = 1;
+    int distinct = 0;
+    for (int &d : dense) d = d ? distinct++ : 0;
+    for (size_t i = 0; i < cells.size(); ++i) values[i] = dense[size_t(cells[i] + 32768)];
+    return {std::move(values), distinct};
+}
+
 // The suffixes of one stretch of cells, in order, with their common
 // prefixes (at most kLongestRun counted: no match is longer).
 struct SuffixOrder {
@@ -187,12 +210,7 @@ struct SuffixOrder {
 
     explicit SuffixOrder(std::span<const std::int16_t> cells) {
         // Dense values keep the buckets of SA-IS as few as the values.
-        std::vector<int> dense(65536, 0);
-        for (const std::int16_t c : cells) dense[size_t(c + 32768)] = 1;
-        int distinct = 0;
-        for (int &d : dense) d = d ? distinct++ : 0;
-        std::vector<int> values(cells.size());
-        for (size_t i = 0; i < cells.size(); ++i) values[i] = dense[size_t(cells[i] + 32768)];
+        const auto [values, distinct] = dense_values(cells);
         sa = suffix_array(values, std::max(distinct - 1, 0));
         rank.assign(sa.size(), 0);
         for (size_t r = 0; r < sa.size(); ++r) rank[size_t(sa[r])] = int(r);
@@ -362,6 +380,22 @@ __attribute__((format(printf, 3, 4))) bool refuse(std::vector<std::uint8_t> &out
     return false;
 }
 
+// Types 0 and 1: a number a cell, the byte order fixed at compile time so
+// that the loop is a few vector instructions.
+template <bool kLittleEndian>
+void put_plain(std::span<const std::int16_t> cells, bool offsets, std::uint16_t record_size,
+               std::uint8_t *to) {
+    auto put = [&](std::uint16_t v) {
+        to[kLittleEndian ? 0 : 1] = std::uint8_t(v & 0xFF);
+        to[kLittleEndian ? 1 : 0] = std::uint8_t(v >> 8);
+        to += 2;
+    };
+    if (offsets)
+        for (const std::int16_t cell : cells) put(stored_offset(cell, record_size));
+    else
+        for (const std::int16_t cell : cells) put(std::uint16_t(cell));
+}
+
 bool check_form(std::span<const std::int16_t> cells, const LayerForm &form,
                 std::vector<std::uint8_t> &out, std::string &why) {
     if (form.width < 0 || form.width > kLargestSide || form.height < 0 ||
@@ -420,14 +454,17 @@ bool encode_layer(std::span<const std::int16_t> cells, const LayerForm &form,
     const size_t width = size_t(form.width);
     const size_t runs_a_row = form.map_type >= 2 ? (width + kLongestRun - 1) / kLongestRun : 0;
     out.resize(size_t(form.height) * 2 * (width + runs_a_row));
+    if (form.map_type <= 1) {
+        const auto record_size = std::uint16_t(form.record_size);
+        const bool offsets = form.map_type == 0;
+        if (form.lsb)
+            put_plain<true>(cells, offsets, record_size, out.data());
+        else
+            put_plain<false>(cells, offsets, record_size, out.data());
+        return true;
+    }
     ShortWriter writer(out.data(), form.lsb);
-    if (form.map_type >= 2)
-        encode_runs(cells, form, writer);
-    else if (form.map_type == 1)
-        for (const std::int16_t cell : cells) writer.put(cell);
-    else
-        for (const std::int16_t cell : cells)
-            writer.put(stored_offset(cell, std::uint16_t(form.record_size)));
+    encode_runs(cells, form, writer);
     out.resize(size_t(writer.at() - out.data()));
     return true;
 }
