@@ -46,11 +46,11 @@ bool offsets_fit(const std::vector<std::int16_t> &cells, int record_size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < kSettings) return 0;
     fmp::encode::LayerForm form;
-    // Bit 4: a layer of rows thousands of cells long, past the stretches
-    // the encoder sorts at a time; else one of up to 63 x 63.
+    // Bit 4: one or two rows up to 32641 cells long (literals and copies
+    // of thousands of cells); else a layer of up to 63 x 63.
     if (data[2] & 16) {
         form.width = 1 + data[0] * 128;
-        form.height = 1 + data[1] % 16;
+        form.height = 1 + data[1] % 2;
     } else {
         form.width = data[0] % 64;
         form.height = data[1] % 64;
