@@ -19,11 +19,14 @@ constexpr int kLargestSide = 32767;  // a header's width and height are 16-bit
 // exact: copies cost 4 bytes at any length, so one missed longer match can
 // make the parse longer.  A hash chain is exact only by walking every
 // earlier cell with the same start, which is quadratic on layers of few
-// values.  A suffix array with its LCP array answers it in near linear time
-// whatever the cells: the earlier cell sharing the longest prefix with a
-// cell is its nearest neighbour in suffix order among the cells in reach.
-// SA-IS builds the array in linear time, and the suffixes' order by
-// induced sorting needs no comparison of long equal stretches (fills).
+// values.  A suffix array with its LCP array answers it whatever the
+// cells: the earlier cell sharing the longest prefix with a cell is its
+// nearest neighbour in suffix order among the cells in reach, found in a
+// bit tree of those cells, and the prefix they share is the least LCP
+// between them, from a range-minimum table.  SA-IS builds the array in
+// linear time, and its induced sorting never compares long equal stretches
+// (fills) cell by cell; the table makes the whole O(n log n) at worst.  The
+// layer is sorted in stretches (longest_matches) to keep the tables small.
 
 // Suffix order of `s`, each value in 0..upper.
 std::vector<int> suffix_array(const std::vector<int> &s, int upper) {
@@ -383,17 +386,43 @@ __attribute__((format(printf, 3, 4))) bool refuse(std::vector<std::uint8_t> &out
 // Types 0 and 1: a number a cell, the byte order fixed at compile time so
 // that the loop is a few vector instructions.
 template <bool kLittleEndian>
-void put_plain(std::span<const std::int16_t> cells, bool offsets, std::uint16_t record_size,
-               std::uint8_t *to) {
+std::pair<std::int16_t, std::int16_t> put_plain(std::span<const std::int16_t> cells, bool offsets,
+                                                std::uint16_t record_size, std::uint8_t *to) {
     auto put = [&](std::uint16_t v) {
         to[kLittleEndian ? 0 : 1] = std::uint8_t(v & 0xFF);
         to[kLittleEndian ? 1 : 0] = std::uint8_t(v >> 8);
         to += 2;
     };
-    if (offsets)
-        for (const std::int16_t cell : cells) put(stored_offset(cell, record_size));
-    else
+    if (!offsets) {
         for (const std::int16_t cell : cells) put(std::uint16_t(cell));
+        return {0, 0};
+    }
+    // The cells that reach furthest either way, found on the way, decide
+    // afterwards whether every offset fitted.
+    std::int16_t least = 0, most = 0;
+    for (const std::int16_t cell : cells) {
+        least = std::min(least, cell);
+        most = std::max(most, cell);
+        put(stored_offset(cell, record_size));
+    }
+    return {least, most};
+}
+
+// Map type 0: the cell, among the least and the most, whose offset 16 bits
+// cannot hold, refused; or true.
+bool check_offsets(std::int16_t least, std::int16_t most, int record_size,
+                   std::vector<std::uint8_t> &out, std::string &why) {
+    for (const int cell : {int(least), int(most)}) {
+        const long long offset =
+            static_cast<long long>(cell) * (cell >= 0 ? record_size : kAnimOffsetUnit);
+        if (offset > std::numeric_limits<std::int16_t>::max() ||
+            offset < std::numeric_limits<std::int16_t>::min())
+            return refuse(out, why,
+                          "cell %d is stored as offset %lld on map type 0, which 16 bits "
+                          "cannot hold (record size %d)",
+                          cell, offset, record_size);
+    }
+    return true;
 }
 
 bool check_form(std::span<const std::int16_t> cells, const LayerForm &form,
@@ -413,22 +442,6 @@ bool check_form(std::span<const std::int16_t> cells, const LayerForm &form,
                       "map type 0 stores offsets, which need a record size above 0, "
                       "not %d",
                       form.record_size);
-    // The cells that reach furthest either way decide whether all fit.
-    std::int16_t least = 0, most = 0;
-    for (const std::int16_t cell : cells) {
-        least = std::min(least, cell);
-        most = std::max(most, cell);
-    }
-    for (const int cell : {int(least), int(most)}) {
-        const long long offset =
-            static_cast<long long>(cell) * (cell >= 0 ? form.record_size : kAnimOffsetUnit);
-        if (offset > std::numeric_limits<std::int16_t>::max() ||
-            offset < std::numeric_limits<std::int16_t>::min())
-            return refuse(out, why,
-                          "cell %d is stored as offset %lld on map type 0, which 16 bits "
-                          "cannot hold (record size %d)",
-                          cell, offset, form.record_size);
-    }
     return true;
 }
 
@@ -457,11 +470,10 @@ bool encode_layer(std::span<const std::int16_t> cells, const LayerForm &form,
     if (form.map_type <= 1) {
         const auto record_size = std::uint16_t(form.record_size);
         const bool offsets = form.map_type == 0;
-        if (form.lsb)
-            put_plain<true>(cells, offsets, record_size, out.data());
-        else
-            put_plain<false>(cells, offsets, record_size, out.data());
-        return true;
+        const auto [least, most] = form.lsb
+                                       ? put_plain<true>(cells, offsets, record_size, out.data())
+                                       : put_plain<false>(cells, offsets, record_size, out.data());
+        return !offsets || check_offsets(least, most, form.record_size, out, why);
     }
     ShortWriter writer(out.data(), form.lsb);
     encode_runs(cells, form, writer);
