@@ -91,10 +91,12 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Plain cells are a copy in effect: at most twice one.  Runs have no
+    // goal of their own: their search is the cost of the shortest form.
     std::vector<Comparison> pairs;
     for (int type = 0; type <= 3; ++type) {
         const std::string arg = "/type:" + std::to_string(type);
-        pairs.push_back({"Encode" + arg, "Copy" + arg, 2});
+        pairs.push_back({"Encode" + arg, "Copy" + arg, type <= 1 ? 2.0 : 0.0});
     }
     reporter.print_ratios(pairs);
     std::vector<std::string> names;

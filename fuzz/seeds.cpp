@@ -3,7 +3,7 @@
 // packed files and layer files, each in the form its target reads.
 //
 //   fuzz_seeds DIR     makes DIR/decode, DIR/load, DIR/layerfile, DIR/use, DIR/calls,
-//                      DIR/reader, DIR/tiled
+//                      DIR/reader, DIR/tiled, DIR/encode
 #include <allegro.h>
 
 #include <algorithm>
@@ -172,7 +172,8 @@ int main(int argc, char **argv) try {
     }
     if (install_allegro(SYSTEM_NONE, &errno, nullptr) != 0) throw std::runtime_error("no Allegro");
     const fs::path dir = argv[1];
-    for (const char *target : {"decode", "load", "layerfile", "use", "calls", "reader", "tiled"})
+    for (const char *target :
+         {"decode", "load", "layerfile", "use", "calls", "reader", "tiled", "encode"})
         fs::create_directories(dir / target);
 
     const std::vector<fmp::Bytes> maps = sample_maps();
@@ -203,6 +204,19 @@ int main(int argc, char **argv) try {
     for (size_t i = 0; i < tiled.size(); ++i)
         write(dir / "tiled", "map" + std::to_string(i),
               fmp::Bytes(tiled[i].begin(), tiled[i].end()));
+
+    // Layers for the encoder: width, height, map type and byte order (bit
+    // 2), record size, a spare byte, then cells that repeat to fill it.
+    for (int type = 0; type < 4; ++type) {
+        const uint8_t form = uint8_t(type | (type & 1) << 2);
+        fmp::Bytes layer = {uint8_t(9 + type * 20), uint8_t(7 + type), form, 32, 0};
+        for (int i = 0; i < 24 + 8 * type; ++i) {
+            const int cell = i % 5 == 4 ? -1 - i % 3 : (i / 3) % 4;
+            layer.push_back(uint8_t(cell & 0xFF));
+            layer.push_back(uint8_t(cell >> 8 & 0xFF));
+        }
+        write(dir / "encode", "layer" + std::to_string(type), layer);
+    }
 
     const std::vector<fmp::Bytes> series = call_series();
     for (size_t i = 0; i < series.size(); ++i)

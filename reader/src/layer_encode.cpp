@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace fmp::encode {
 
@@ -18,11 +19,14 @@ constexpr int kLargestSide = 32767;  // a header's width and height are 16-bit
 // exact: copies cost 4 bytes at any length, so one missed longer match can
 // make the parse longer.  A hash chain is exact only by walking every
 // earlier cell with the same start, which is quadratic on layers of few
-// values.  A suffix array with its LCP array answers it in near linear time
-// whatever the cells: the earlier cell sharing the longest prefix with a
-// cell is its nearest neighbour in suffix order among the cells in reach.
-// SA-IS builds the array in linear time, and the suffixes' order by
-// induced sorting needs no comparison of long equal stretches (fills).
+// values.  A suffix array with its LCP array answers it whatever the
+// cells: the earlier cell sharing the longest prefix with a cell is its
+// nearest neighbour in suffix order among the cells in reach, found in a
+// bit tree of those cells, and the prefix they share is the least LCP
+// between them, from a range-minimum table.  SA-IS builds the array in
+// linear time, and its induced sorting never compares long equal stretches
+// (fills) cell by cell; the table makes the whole O(n log n) at worst.  The
+// layer is sorted in stretches (longest_matches) to keep the tables small.
 
 // Suffix order of `s`, each value in 0..upper.
 std::vector<int> suffix_array(const std::vector<int> &s, int upper) {
@@ -41,7 +45,7 @@ std::vector<int> suffix_array(const std::vector<int> &s, int upper) {
     std::vector<std::uint8_t> s_type(size_t(n), 0);
     for (int i = n - 2; i >= 0; --i)
         s_type[size_t(i)] = s[size_t(i)] == s[size_t(i) + 1] ? s_type[size_t(i) + 1]
-                                                            : s[size_t(i)] < s[size_t(i) + 1];
+                                                             : s[size_t(i)] < s[size_t(i) + 1];
     std::vector<int> l_start(size_t(upper) + 1, 0), s_start(size_t(upper) + 1, 0);
     for (int i = 0; i < n; ++i) {
         if (!s_type[size_t(i)])
@@ -62,7 +66,8 @@ std::vector<int> suffix_array(const std::vector<int> &s, int upper) {
         sa[size_t(next[size_t(s[size_t(n) - 1])]++)] = n - 1;
         for (int i = 0; i < n; ++i) {
             const int v = sa[size_t(i)];
-            if (v >= 1 && !s_type[size_t(v) - 1]) sa[size_t(next[size_t(s[size_t(v) - 1])]++)] = v - 1;
+            if (v >= 1 && !s_type[size_t(v) - 1])
+                sa[size_t(next[size_t(s[size_t(v) - 1])]++)] = v - 1;
         }
         next = l_start;
         for (int i = n - 1; i >= 0; --i) {
@@ -178,6 +183,28 @@ class NearestSet {
     std::vector<std::vector<std::uint64_t>> levels_;
 };
 
+// The cells as 0..distinct - 1 in the same order, and `distinct`: by a
+// table of every 16-bit value, or for a few cells by sorting them.
+std::pair<std::vector<int>, int> dense_values(std::span<const std::int16_t> cells) {
+    constexpr size_t kFewCells = 4096;
+    std::vector<int> values(cells.size());
+    if (cells.size() < kFewCells) {
+        std::vector<std::int16_t> sorted(cells.begin(), cells.end());
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        for (size_t i = 0; i < cells.size(); ++i)
+            values[i] =
+                int(std::lower_bound(sorted.begin(), sorted.end(), cells[i]) - sorted.begin());
+        return {std::move(values), int(sorted.size())};
+    }
+    std::vector<int> dense(65536, 0);
+    for (const std::int16_t c : cells) dense[size_t(c + 32768)] = 1;
+    int distinct = 0;
+    for (int &d : dense) d = d ? distinct++ : 0;
+    for (size_t i = 0; i < cells.size(); ++i) values[i] = dense[size_t(cells[i] + 32768)];
+    return {std::move(values), distinct};
+}
+
 // The suffixes of one stretch of cells, in order, with their common
 // prefixes (at most kLongestRun counted: no match is longer).
 struct SuffixOrder {
@@ -186,12 +213,7 @@ struct SuffixOrder {
 
     explicit SuffixOrder(std::span<const std::int16_t> cells) {
         // Dense values keep the buckets of SA-IS as few as the values.
-        std::vector<int> dense(65536, 0);
-        for (const std::int16_t c : cells) dense[size_t(c + 32768)] = 1;
-        int distinct = 0;
-        for (int &d : dense) d = d ? distinct++ : 0;
-        std::vector<int> values(cells.size());
-        for (size_t i = 0; i < cells.size(); ++i) values[i] = dense[size_t(cells[i] + 32768)];
+        const auto [values, distinct] = dense_values(cells);
         sa = suffix_array(values, std::max(distinct - 1, 0));
         rank.assign(sa.size(), 0);
         for (size_t r = 0; r < sa.size(); ++r) rank[size_t(sa[r])] = int(r);
@@ -235,7 +257,8 @@ void block_matches(std::span<const std::int16_t> cells, int width, size_t first,
             const size_t j = begin + size_t(order.sa[size_t(other)]);
             shared = std::min(shared, cap);
             const size_t distance = i - j;
-            if (shared > best.length || (shared == best.length && shared > 0 && distance < best.distance))
+            if (shared > best.length ||
+                (shared == best.length && shared > 0 && distance < best.distance))
                 best = {std::uint16_t(shared), std::uint16_t(distance)};
         };
         if (const long long above = reach.before(r); above >= 0)
@@ -250,18 +273,20 @@ void block_matches(std::span<const std::int16_t> cells, int width, size_t first,
 
 // ---- Output ----
 
+// Writes 16-bit numbers in the map's byte order into room made beforehand.
 class ShortWriter {
   public:
-    ShortWriter(std::vector<std::uint8_t> &out, bool lsb) : out_(out), lsb_(lsb) {}
+    ShortWriter(std::uint8_t *to, bool lsb) : at_(to), lsb_(lsb) {}
     void put(int value) {
         const auto v = std::uint16_t(value);
-        const std::uint8_t low = std::uint8_t(v & 0xFF), high = std::uint8_t(v >> 8);
-        out_.push_back(lsb_ ? low : high);
-        out_.push_back(lsb_ ? high : low);
+        at_[lsb_ ? 0 : 1] = std::uint8_t(v & 0xFF);
+        at_[lsb_ ? 1 : 0] = std::uint8_t(v >> 8);
+        at_ += 2;
     }
+    std::uint8_t *at() const { return at_; }
 
   private:
-    std::vector<std::uint8_t> &out_;
+    std::uint8_t *at_;
     bool lsb_;
 };
 
@@ -270,30 +295,26 @@ class ShortWriter {
 // The cheapest encoding of the row from cell i to its end, cost(i), never
 // rises with i: drop or shorten the first run of one for i and it encodes
 // the rest.  So of the fills or copies at i, the longest is always as good
-// as any, and a literal of k cells costs 2 + 2k + cost(i + k), least over
-// k by a sliding minimum of 2j + cost(j).
+// as any, and a literal from i to j costs 2 + 2(j - i) + cost(j), least at
+// the j after i with the least 2j + cost(j).  A row holds at most 32767
+// cells, so a literal may always run to the row's end.
+static_assert(kLargestSide <= kLongestRun);
 
 struct RowParse {
     std::vector<long long> cost;
-    std::vector<int> step;  // > 0: a literal of that many cells; < 0: the reach run
-    std::vector<int> window;
+    std::vector<int> step;  // > 0: a literal of that many cells; < 0: a run of -step
 
     // `reach[i]` cells (0 or more) from cell i can be one 4-byte run.
     void solve(std::span<const int> reach) {
         const size_t n = reach.size();
         cost.assign(n + 1, 0);
         step.assign(n, 0);
-        window.assign(n + 1, 0);
-        size_t front = n + 1, back = n + 1;  // window[front..back): j increasing
-        auto weight = [&](size_t j) { return 2 * static_cast<long long>(j) + cost[j]; };
+        size_t literal_end = n;  // the j > i of the least 2j + cost(j), the nearest of equals
         for (size_t i = n; i-- > 0;) {
             const size_t j = i + 1;
-            while (front < back && weight(size_t(window[front])) >= weight(j)) ++front;
-            window[--front] = int(j);
-            while (size_t(window[back - 1]) > i + kLongestRun) --back;
-            const size_t best_end = size_t(window[back - 1]);
-            long long best = 2 + weight(best_end) - 2 * static_cast<long long>(i);
-            step[i] = int(best_end - i);
+            if (weight(j) <= weight(literal_end)) literal_end = j;
+            long long best = 2 + weight(literal_end) - 2 * static_cast<long long>(i);
+            step[i] = int(literal_end - i);
             if (reach[i] > 0 && 4 + cost[i + size_t(reach[i])] <= best) {
                 best = 4 + cost[i + size_t(reach[i])];
                 step[i] = -reach[i];
@@ -301,6 +322,9 @@ struct RowParse {
             cost[i] = best;
         }
     }
+
+  private:
+    long long weight(size_t j) const { return 2 * static_cast<long long>(j) + cost[j]; }
 };
 
 // Types 2 and 3: each row as its shortest runs.
@@ -318,8 +342,10 @@ void encode_runs(std::span<const std::int16_t> cells, const LayerForm &form, Sho
                 reach[x] = matches[row * width + x].length;
                 value[x] = -int(matches[row * width + x].distance);
             } else {
+                // A fill to the end of the cell's stretch of equal cells (no
+                // row is longer than a run).
                 const bool same = x + 1 < width && line[x] == line[x + 1];
-                reach[x] = same ? std::min(reach[x + 1] + 1, kLongestRun) : 1;
+                reach[x] = same ? reach[x + 1] + 1 : 1;
                 value[x] = line[x];
             }
         }
@@ -340,12 +366,13 @@ void encode_runs(std::span<const std::int16_t> cells, const LayerForm &form, Sho
 }
 
 // Type 0 stores offsets into the block records or the animation records.
-int stored_offset(int cell, int record_size) {
-    return cell >= 0 ? cell * record_size : cell * kAnimOffsetUnit;
+// Worked in 16 bits, where every offset checked fits.
+std::uint16_t stored_offset(std::int16_t cell, std::uint16_t record_size) {
+    return std::uint16_t(std::uint16_t(cell) * (cell >= 0 ? record_size : kAnimOffsetUnit));
 }
 
-__attribute__((format(printf, 3, 4))) bool refuse(std::vector<std::uint8_t> &out,
-                                                  std::string &why, const char *format, ...) {
+__attribute__((format(printf, 3, 4))) bool refuse(std::vector<std::uint8_t> &out, std::string &why,
+                                                  const char *format, ...) {
     char text[256];
     va_list args;
     va_start(args, format);
@@ -356,33 +383,65 @@ __attribute__((format(printf, 3, 4))) bool refuse(std::vector<std::uint8_t> &out
     return false;
 }
 
-bool check_form(std::span<const std::int16_t> cells, const LayerForm &form,
-                std::vector<std::uint8_t> &out, std::string &why) {
-    if (form.width < 0 || form.width > kLargestSide || form.height < 0 ||
-        form.height > kLargestSide)
-        return refuse(out, why, "a layer of %d x %d cells: each side must be 0 to %d",
-                      form.width, form.height, kLargestSide);
-    if (cells.size() != size_t(form.width) * size_t(form.height))
-        return refuse(out, why, "%zu cells given for a layer of %d x %d", cells.size(), form.width, form.height);
-    if (form.map_type < 0 || form.map_type > 3)
-        return refuse(out, why, "map type %d: it must be 0 to 3", form.map_type);
-    if (form.map_type != 0) return true;
-    if (form.record_size <= 0)
-        return refuse(out, why, "map type 0 stores offsets, which need a record size above 0, "
-                                "not %d", form.record_size);
-    // The cells that reach furthest either way decide whether all fit.
-    const auto [least, most] = std::minmax_element(cells.begin(), cells.end());
-    if (least == cells.end()) return true;
-    for (const std::int16_t cell : {*least, *most}) {
-        const long long offset = static_cast<long long>(cell) *
-                                 (cell >= 0 ? form.record_size : kAnimOffsetUnit);
+// Types 0 and 1: a number a cell, the byte order fixed at compile time so
+// that the loop is a few vector instructions.
+template <bool kLittleEndian>
+std::pair<std::int16_t, std::int16_t> put_plain(std::span<const std::int16_t> cells, bool offsets,
+                                                std::uint16_t record_size, std::uint8_t *to) {
+    auto put = [&](std::uint16_t v) {
+        to[kLittleEndian ? 0 : 1] = std::uint8_t(v & 0xFF);
+        to[kLittleEndian ? 1 : 0] = std::uint8_t(v >> 8);
+        to += 2;
+    };
+    if (!offsets) {
+        for (const std::int16_t cell : cells) put(std::uint16_t(cell));
+        return {0, 0};
+    }
+    // The cells that reach furthest either way, found on the way, decide
+    // afterwards whether every offset fitted.
+    std::int16_t least = 0, most = 0;
+    for (const std::int16_t cell : cells) {
+        least = std::min(least, cell);
+        most = std::max(most, cell);
+        put(stored_offset(cell, record_size));
+    }
+    return {least, most};
+}
+
+// Map type 0: the cell, among the least and the most, whose offset 16 bits
+// cannot hold, refused; or true.
+bool check_offsets(std::int16_t least, std::int16_t most, int record_size,
+                   std::vector<std::uint8_t> &out, std::string &why) {
+    for (const int cell : {int(least), int(most)}) {
+        const long long offset =
+            static_cast<long long>(cell) * (cell >= 0 ? record_size : kAnimOffsetUnit);
         if (offset > std::numeric_limits<std::int16_t>::max() ||
             offset < std::numeric_limits<std::int16_t>::min())
             return refuse(out, why,
                           "cell %d is stored as offset %lld on map type 0, which 16 bits "
                           "cannot hold (record size %d)",
-                          int(cell), offset, form.record_size);
+                          cell, offset, record_size);
     }
+    return true;
+}
+
+bool check_form(std::span<const std::int16_t> cells, const LayerForm &form,
+                std::vector<std::uint8_t> &out, std::string &why) {
+    if (form.width < 0 || form.width > kLargestSide || form.height < 0 ||
+        form.height > kLargestSide)
+        return refuse(out, why, "a layer of %d x %d cells: each side must be 0 to %d", form.width,
+                      form.height, kLargestSide);
+    if (cells.size() != size_t(form.width) * size_t(form.height))
+        return refuse(out, why, "%zu cells given for a layer of %d x %d", cells.size(), form.width,
+                      form.height);
+    if (form.map_type < 0 || form.map_type > 3)
+        return refuse(out, why, "map type %d: it must be 0 to 3", form.map_type);
+    if (form.map_type != 0) return true;
+    if (form.record_size <= 0)
+        return refuse(out, why,
+                      "map type 0 stores offsets, which need a record size above 0, "
+                      "not %d",
+                      form.record_size);
     return true;
 }
 
@@ -404,14 +463,21 @@ bool encode_layer(std::span<const std::int16_t> cells, const LayerForm &form,
     out.clear();
     if (!check_form(cells, form, out, why)) return false;
     why.clear();
-    ShortWriter writer(out, form.lsb);
-    if (form.map_type >= 2) {
-        encode_runs(cells, form, writer);
-        return true;
+    // Room for a literal of every cell: no shortest encoding is longer.
+    const size_t width = size_t(form.width);
+    const size_t runs_a_row = form.map_type >= 2 ? (width + kLongestRun - 1) / kLongestRun : 0;
+    out.resize(size_t(form.height) * 2 * (width + runs_a_row));
+    if (form.map_type <= 1) {
+        const auto record_size = std::uint16_t(form.record_size);
+        const bool offsets = form.map_type == 0;
+        const auto [least, most] = form.lsb
+                                       ? put_plain<true>(cells, offsets, record_size, out.data())
+                                       : put_plain<false>(cells, offsets, record_size, out.data());
+        return !offsets || check_offsets(least, most, form.record_size, out, why);
     }
-    out.reserve(2 * cells.size());
-    for (const std::int16_t cell : cells)
-        writer.put(form.map_type == 0 ? stored_offset(cell, form.record_size) : cell);
+    ShortWriter writer(out.data(), form.lsb);
+    encode_runs(cells, form, writer);
+    out.resize(size_t(writer.at() - out.data()));
     return true;
 }
 

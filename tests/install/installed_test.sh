@@ -311,10 +311,13 @@ check_reader_tests_build() {  # BUILD
   local build=$1 built expected program listed=0 registered
   built=$(built_under "$build")
   expected="./fmpwriter/libfmpwriter.a ./reader/libfmp.a ./tests/fmpwriter/fmpwriter_tests"
-  expected+=" ./tests/harness/libtest_support.a ./tests/reader/geometry_tests ./tests/reader/reader_tests "
+  expected+=" ./tests/harness/libtest_support.a ./tests/reader/geometry_tests"
+  expected+=" ./tests/reader/layer_encode_tests ./tests/reader/reader_tests"
+  expected+=" ./tests/reader/write_whole_tests "
   [ "$built" = "$expected" ] || fail "built other than the reader's tests: $built"
   if grep -rl --include=link.txt alleg "$build"; then fail "a link line above names Allegro"; fi
-  for program in reader/reader_tests reader/geometry_tests fmpwriter/fmpwriter_tests; do
+  for program in reader/reader_tests reader/geometry_tests reader/layer_encode_tests \
+    reader/write_whole_tests fmpwriter/fmpwriter_tests; do
     if ldd "$build/tests/$program" | grep alleg; then fail "$program loads Allegro"; fi
     listed=$((listed + $("$build/tests/$program" --gtest_list_tests | grep -c '^  ')))
   done

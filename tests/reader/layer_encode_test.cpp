@@ -80,7 +80,8 @@ const Layer kLayers[] = {
     {"no columns", 0, 5, nullptr},
     {"no rows", 5, 0, nullptr},
     {"one cell", 1, 1, [](int, int, std::mt19937 &) { return std::int16_t(7); }},
-    {"fills longer than a run", 32767, 3, [](int, int y, std::mt19937 &) { return std::int16_t(y < 2 ? 5 : 6); }},
+    {"fills longer than a run", 32767, 3,
+     [](int, int y, std::mt19937 &) { return std::int16_t(y < 2 ? 5 : 6); }},
     {"literals longer than a run", 32767, 2,
      [](int x, int y, std::mt19937 &) { return std::int16_t((x + 32767 * y) * 40503); }},
     {"a pattern across rows", 10, 50,
@@ -90,14 +91,17 @@ const Layer kLayers[] = {
      }},
     {"rows that repeat", 33, 40,
      [](int x, int y, std::mt19937 &) { return std::int16_t(y % 3 == 0 ? x : x % 4 + 100); }},
-    {"random cells", 37, 23, [](int, int, std::mt19937 &r) { return std::int16_t(pick(r, -32768, 32767)); }},
+    {"random cells", 37, 23,
+     [](int, int, std::mt19937 &r) { return std::int16_t(pick(r, -32768, 32767)); }},
     {"few values", 64, 64, [](int, int, std::mt19937 &r) { return std::int16_t(pick(r, 0, 2)); }},
     {"animations", 20, 20, [](int, int, std::mt19937 &r) { return std::int16_t(pick(r, -5, 3)); }},
     {"extremes", 9, 9,
      [](int x, int y, std::mt19937 &) { return std::int16_t((x / 3 + y) % 2 ? 32767 : -32768); }},
     // Wider than the stretches the encoder sorts at a time.
     {"many blocks of few values", 400, 400,
-     [](int x, int y, std::mt19937 &r) { return std::int16_t(pick(r, 0, 9) ? (x + y) % 5 : pick(r, 0, 3)); }},
+     [](int x, int y, std::mt19937 &r) {
+         return std::int16_t(pick(r, 0, 9) ? (x + y) % 5 : pick(r, 0, 3));
+     }},
 };
 
 Cells cells_of(const Layer &layer) {
@@ -173,16 +177,18 @@ size_t fewest_bytes(const Cells &cells, size_t row_start, size_t at, size_t row_
     if (known) return known;
     size_t best = SIZE_MAX;
     for (size_t end = at + 1; end <= row_end; ++end) {
-        best = std::min(best, 2 + 2 * (end - at) +
-                                  fewest_bytes(cells, row_start, end, row_end, type, memo));
+        best = std::min(
+            best, 2 + 2 * (end - at) + fewest_bytes(cells, row_start, end, row_end, type, memo));
         bool run = false;
-        if (type == 2) run = std::all_of(cells.begin() + long(at), cells.begin() + long(end),
-                                         [&](std::int16_t c) { return c == cells[at]; });
+        if (type == 2)
+            run = std::all_of(cells.begin() + long(at), cells.begin() + long(end),
+                              [&](std::int16_t c) { return c == cells[at]; });
         for (size_t distance = 1; type == 3 && !run && distance <= at; ++distance) {
             run = true;
             for (size_t k = at; k < end; ++k) run = run && cells[k] == cells[k - distance];
         }
-        if (run) best = std::min(best, 4 + fewest_bytes(cells, row_start, end, row_end, type, memo));
+        if (run)
+            best = std::min(best, 4 + fewest_bytes(cells, row_start, end, row_end, type, memo));
     }
     return known = best;
 }
@@ -227,9 +233,9 @@ TEST(LayerEncode, LongestMatchesAreThoseOfEveryDistance) {
     for (const Case &c : cases) {
         Cells cells(size_t(c.width * c.height));
         for (size_t i = 0; i < cells.size(); ++i)
-            cells[i] = std::int16_t(c.period && pick(random, 0, 999)
-                                        ? int(i / size_t(c.period) % 3)
-                                        : pick(random, 0, c.values - 1));
+            cells[i] =
+                std::int16_t(c.period && pick(random, 0, 999) ? int(i / size_t(c.period) % 3)
+                                                              : pick(random, 0, c.values - 1));
         const auto matches = fmp::encode::longest_matches(cells, c.width);
         ASSERT_EQ(matches.size(), cells.size());
         // Cells spread over the layer, and every cell just before each
@@ -276,20 +282,27 @@ const Tiny kTiny[] = {
     {"plain", {2, 1, 1, false, 0}, {1, -2}, {0x00, 0x01, 0xFF, 0xFE}},
     {"offsets", {2, 1, 0, false, 32}, {2, -1}, {0x00, 0x40, 0xFF, 0xF0}},
     // A fill of three, then a literal of two.
-    {"fill", {5, 1, 2, false, 0}, {5, 5, 5, 7, 8},
+    {"fill",
+     {5, 1, 2, false, 0},
+     {5, 5, 5, 7, 8},
      {0xFF, 0xFD, 0x00, 0x05, 0x00, 0x02, 0x00, 0x07, 0x00, 0x08}},
     // A literal of two, a copy of four from two back over itself, a literal.
-    {"copy", {7, 1, 3, false, 0}, {1, 2, 1, 2, 1, 2, 9},
+    {"copy",
+     {7, 1, 3, false, 0},
+     {1, 2, 1, 2, 1, 2, 9},
      {0x00, 0x02, 0x00, 0x01, 0x00, 0x02, 0xFF, 0xFC, 0xFF, 0xFE, 0x00, 0x01, 0x00, 0x09}},
     // The second row copied whole from the first.
-    {"copy of a row", {3, 2, 3, false, 0}, {4, 5, 6, 4, 5, 6},
+    {"copy of a row",
+     {3, 2, 3, false, 0},
+     {4, 5, 6, 4, 5, 6},
      {0x00, 0x03, 0x00, 0x04, 0x00, 0x05, 0x00, 0x06, 0xFF, 0xFD, 0xFF, 0xFD}},
 };
 
 TEST(LayerEncode, TinyRowsGiveTheBytesWorkedByHand) {
     for (const Tiny &t : kTiny) {
         for (const bool lsb : {false, true}) {
-            SCOPED_TRACE(testing::Message() << t.name << (lsb ? ", little-endian" : ", big-endian"));
+            SCOPED_TRACE(testing::Message()
+                         << t.name << (lsb ? ", little-endian" : ", big-endian"));
             LayerForm form = t.form;
             form.lsb = lsb;
             Bytes want = t.big_endian;
