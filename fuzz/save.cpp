@@ -64,7 +64,9 @@ void check_same(fmp_map *a, fmp_map *b) {
         const int16_t *la = fmp_get_layer(a, layer), *lb = fmp_get_layer(b, layer);
         if (!la != !lb || (la && !same_array(la, cells, lb, cells))) broken("a layer changed");
     }
-    std::vector<uint8_t> ga(fmp_get_graphic_bytes(a)), gb(fmp_get_graphic_bytes(b));
+    // A map without graphics may still have blocks of gigabytes.
+    const size_t graphic = ha.graphic_count > 0 ? fmp_get_graphic_bytes(a) : 0;
+    std::vector<uint8_t> ga(graphic), gb(graphic);
     for (int g = 0; g < ha.graphic_count; ++g) {
         fmp_get_graphic_rgba(a, g, ga.data());
         fmp_get_graphic_rgba(b, g, gb.data());

@@ -208,6 +208,9 @@ int Saver::emit(Sort sort, Bytes &chunks) {
     Bytes body;
     switch (sort.kind) {
         case Kind::kHeader:
+            // A form of other chunks alone opens as an empty map with no
+            // header, and stays one: a header of its zeros would not open.
+            if (!last_body(Kind::kHeader) && h_.block_width == 0) return 0;
             if (header_body(body) != 0) return -1;
             put_chunk(chunks, kChunkTags[kHeaderChunk], body);
             return 0;
