@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -24,6 +25,10 @@ void put16_at(Bytes &out, size_t at, int v, bool lsb) {
 void put32_at(Bytes &out, size_t at, std::int64_t v, bool lsb) {
     const auto u = std::uint32_t(v);
     for (int k = 0; k < 4; ++k) out[at + size_t(lsb ? k : 3 - k)] = std::uint8_t(u >> (8 * k));
+}
+
+bool fits_long(std::int64_t v) {
+    return v >= INT32_MIN && v <= INT32_MAX;
 }
 
 void put32(Bytes &out, std::int64_t v, bool lsb) {
@@ -139,7 +144,7 @@ int Saver::blocks_body(Bytes &body) {
         const std::int64_t graphics[4] = {b.bg, b.fg, b.fg2, b.fg3};
         for (int k = 0; k < 4; ++k) {
             const std::int64_t value = graphics[k] * unit;
-            if (value > INT32_MAX)
+            if (!fits_long(value))
                 return error_.fail(FMP_ERR_READ,
                                    "map type 0 cannot hold block %zu: graphic %lld lies %lld bytes "
                                    "in, past what a long holds",
@@ -166,7 +171,7 @@ int Saver::anims_body(Bytes &body) {
     body.clear();
     for (size_t i = 0; i < map_.sequence.size(); ++i) {
         const std::int64_t entry = map_.sequence[i] * std::int64_t(old ? h_.record_size : 1);
-        if (entry > INT32_MAX)
+        if (!fits_long(entry))
             return error_.fail(FMP_ERR_READ,
                                "map type 0 cannot hold sequence entry %zu: block %d lies past "
                                "what a long holds",
@@ -179,8 +184,15 @@ int Saver::anims_body(Bytes &body) {
         body.push_back(a.delay);
         body.push_back(std::uint8_t(a.counter));
         body.push_back(a.user);
-        for (const std::int32_t position : {a.cur, a.start, a.end})
-            put32(body, old ? 4 * std::int64_t(position) - size : position, form_.lsb);
+        for (const std::int32_t position : {a.cur, a.start, a.end}) {
+            const std::int64_t value = old ? 4 * std::int64_t(position) - size : position;
+            if (!fits_long(value))
+                return error_.fail(FMP_ERR_READ,
+                                   "map type 0 cannot hold animation position %d: its byte "
+                                   "offset lies past what a long holds",
+                                   position);
+            put32(body, value, form_.lsb);
+        }
     }
     return 0;
 }
