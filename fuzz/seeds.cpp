@@ -3,7 +3,7 @@
 // packed files and layer files, each in the form its target reads.
 //
 //   fuzz_seeds DIR     makes DIR/decode, DIR/load, DIR/layerfile, DIR/use, DIR/calls,
-//                      DIR/reader, DIR/tiled, DIR/encode
+//                      DIR/reader, DIR/tiled, DIR/encode, DIR/save
 #include <allegro.h>
 
 #include <algorithm>
@@ -173,7 +173,7 @@ int main(int argc, char **argv) try {
     if (install_allegro(SYSTEM_NONE, &errno, nullptr) != 0) throw std::runtime_error("no Allegro");
     const fs::path dir = argv[1];
     for (const char *target :
-         {"decode", "load", "layerfile", "use", "calls", "reader", "tiled", "encode"})
+         {"decode", "load", "layerfile", "use", "calls", "reader", "tiled", "encode", "save"})
         fs::create_directories(dir / target);
 
     const std::vector<fmp::Bytes> maps = sample_maps();
@@ -182,6 +182,7 @@ int main(int argc, char **argv) try {
         write(dir / "decode", name, maps[i]);
         write(dir / "load", name, maps[i]);
         write(dir / "reader", name, maps[i]);
+        write(dir / "save", name, maps[i]);
         fmp::Bytes steered;
         for (int b = 0; b < 256; ++b) steered.push_back(uint8_t(i * 29 + b * 41));
         steered.insert(steered.end(), maps[i].begin(), maps[i].end());

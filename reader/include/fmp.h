@@ -178,6 +178,44 @@ fmp_map *fmp_open_memory(const void *data, size_t size, fmp_error *error);
 /* Frees the map and everything read from it.  NULL is ignored. */
 void fmp_close(fmp_map *map);
 
+/* ---- Saving ----------------------------------------------------------- */
+
+/* How a saved map stores what it holds; -1 in a field keeps the map's own. */
+typedef struct fmp_save_options {
+    int map_type;      /* 0 to 3: a number a cell (0: as byte offsets, 1), or runs
+                        * (2: with fills, 3: with copies), always as few bytes as
+                        * the form allows */
+    int little_endian; /* 1: little-endian numbers, 0: big-endian */
+} fmp_save_options;
+
+/* The map as FMP bytes: *data holds *size bytes, to be freed with fmp_free.
+ * The chunks the reader interprets are written as the handle holds them
+ * (animations in their starting state); every other chunk of the map's file
+ * (an editor's, "AGFX") is kept byte for byte, in its place.  The bytes are
+ * opened again before the call returns: a saved map always opens.
+ * `options` may be NULL (the map's own type and byte order).  Returns 0,
+ * or -1 with *data NULL, *size 0 and the reason in *error (which may be
+ * NULL): FMP_ERR_READ for a NULL map or output, an option out of range, or
+ * a map the form asked for cannot hold (map type 0 keeps byte offsets,
+ * which must fit); FMP_ERR_OUTOFMEM.  Reads the map only: callable from
+ * several threads on one map that nothing changes meanwhile. */
+int fmp_save_memory(const fmp_map *map, const fmp_save_options *options, void **data,
+                    size_t *size, fmp_error *error);
+
+/* The same bytes into the file `path`, whole or not at all: they go to a
+ * new file beside it, which is synced and then renamed over `path`, so that
+ * a failure (a full disk, a folder that cannot be written) leaves a file
+ * already there as it was.  An existing file keeps its permissions; a
+ * symbolic link keeps pointing to the file it names, which is replaced.
+ * Returns 0, or -1 with the reason in *error: the reasons of
+ * fmp_save_memory, and FMP_ERR_WRITE ("cannot be written: No space left on
+ * device", ...) for the file, whose name the text does not repeat. */
+int fmp_save_file(const fmp_map *map, const char *path, const fmp_save_options *options,
+                  fmp_error *error);
+
+/* Frees the bytes of fmp_save_memory.  NULL is ignored. */
+void fmp_free(void *data);
+
 /* ---- What the map holds ------------------------------------------------ */
 
 /* Every call from here on takes a NULL map as a map that holds nothing:

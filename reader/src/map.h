@@ -28,6 +28,14 @@ struct fmp_map {
     const unsigned char *graphics = nullptr;
     char text[70] = "";  // "NOVC", as the module keeps it
 
+    // Every chunk of the form in `bytes`, in order, so that a save keeps
+    // the ones the reader does not interpret, and where each one was.
+    struct ChunkPlace {
+        size_t offset;  // of the chunk's tag in `bytes`
+        size_t size;    // tag, length and body
+    };
+    std::vector<ChunkPlace> chunks;
+
     // Animations that cells can name: all but the terminator.
     int animation_count() const {
         return fmp::core::animation_count(anims.data(), static_cast<long long>(anims.size()));

@@ -140,7 +140,10 @@ int decode(fmp_map &map, Bound bound, Error &error, const char *source) {
         (bound == Bound::kForm ? total : static_cast<long long>(map.size)) - kFormHeaderSize;
     MemoryChunks chunks(data + kFormHeaderSize, available, bound, error);
     Builder builder(map, error);
-    const auto each = [&](const unsigned char *chunk) { return builder.decode(chunk); };
+    const auto each = [&](const unsigned char *chunk) {
+        map.chunks.push_back({size_t(chunk - data), size_t(form_total(chunk + kChunkLengthAt))});
+        return builder.decode(chunk);
+    };
     if (chunk_loop(chunks, total, error, each) != 0) return -1;
     return builder.finish();
 }

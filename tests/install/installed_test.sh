@@ -313,11 +313,11 @@ check_reader_tests_build() {  # BUILD
   expected="./fmpwriter/libfmpwriter.a ./reader/libfmp.a ./tests/fmpwriter/fmpwriter_tests"
   expected+=" ./tests/harness/libtest_support.a ./tests/reader/geometry_tests"
   expected+=" ./tests/reader/layer_encode_tests ./tests/reader/reader_tests"
-  expected+=" ./tests/reader/write_whole_tests "
+  expected+=" ./tests/reader/save_tests ./tests/reader/write_whole_tests "
   [ "$built" = "$expected" ] || fail "built other than the reader's tests: $built"
   if grep -rl --include=link.txt alleg "$build"; then fail "a link line above names Allegro"; fi
   for program in reader/reader_tests reader/geometry_tests reader/layer_encode_tests \
-    reader/write_whole_tests fmpwriter/fmpwriter_tests; do
+    reader/save_tests reader/write_whole_tests fmpwriter/fmpwriter_tests; do
     if ldd "$build/tests/$program" | grep alleg; then fail "$program loads Allegro"; fi
     listed=$((listed + $("$build/tests/$program" --gtest_list_tests | grep -c '^  ')))
   done

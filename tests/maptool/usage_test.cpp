@@ -104,7 +104,8 @@ TEST(MaptoolUsage, HelpGoesToStdoutWithStatus0) {
         EXPECT_EQ(lines_of(run.out).at(0), c.first_line) << run;
     }
     const std::string tool_help = run_tool({"--help"}).out;
-    for (const char *command : {"info", "check", "render", "cells", "blocks", "export", "import"})
+    for (const char *command :
+         {"info", "check", "render", "cells", "blocks", "export", "import", "convert"})
         EXPECT_TRUE(contains(tool_help, std::string("\n  ") + command + " ")) << command;
     EXPECT_TRUE(contains(tool_help, "\n       maptool --version\n")) << tool_help;
     const std::string render_help = run_tool({"help", "render"}).out;

@@ -49,12 +49,13 @@ extern const Command kCellsCommand;
 extern const Command kBlocksCommand;
 extern const Command kExportCommand;
 extern const Command kImportCommand;
+extern const Command kConvertCommand;
 
 // Every command, in the order the tool's help lists them.
 inline const std::vector<const Command *> &all_commands() {
     static const std::vector<const Command *> commands = {
         &kInfoCommand,   &kCheckCommand,  &kRenderCommand, &kCellsCommand,
-        &kBlocksCommand, &kExportCommand, &kImportCommand};
+        &kBlocksCommand, &kExportCommand, &kImportCommand, &kConvertCommand};
     return commands;
 }
 
