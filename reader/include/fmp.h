@@ -199,8 +199,8 @@ typedef struct fmp_save_options {
  * a map the form asked for cannot hold (map type 0 keeps byte offsets,
  * which must fit); FMP_ERR_OUTOFMEM.  Reads the map only: callable from
  * several threads on one map that nothing changes meanwhile. */
-int fmp_save_memory(const fmp_map *map, const fmp_save_options *options, void **data,
-                    size_t *size, fmp_error *error);
+int fmp_save_memory(const fmp_map *map, const fmp_save_options *options, void **data, size_t *size,
+                    fmp_error *error);
 
 /* The same bytes into the file `path`, whole or not at all: they go to a
  * new file beside it, which is synced and then renamed over `path`, so that
