@@ -83,7 +83,10 @@ const Layer kLayers[] = {
     {"fills longer than a run", 32767, 3,
      [](int, int y, std::mt19937 &) { return std::int16_t(y < 2 ? 5 : 6); }},
     {"literals longer than a run", 32767, 2,
-     [](int x, int y, std::mt19937 &) { return std::int16_t((x + 32767 * y) * 40503); }},
+     [](int x, int y, std::mt19937 &) {
+         // Unsigned, so that the product wraps as it is meant to.
+         return std::int16_t(std::uint32_t(x + 32767 * y) * 40503u);
+     }},
     {"a pattern across rows", 10, 50,
      [](int x, int y, std::mt19937 &) {
          const std::int16_t pattern[] = {3, 1, 4, 1, 5, 9, 2};
