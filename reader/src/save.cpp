@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "layer_encode.h"
@@ -67,13 +68,21 @@ Sort sort_of(const unsigned char *chunk) {
 class Saver {
   public:
     Saver(const fmp_map &map, const Form &form, core::Error &error)
-        : map_(map), h_(map.header), form_(form), error_(error) {}
+        : map_(map), h_(map.header), form_(form), error_(error) {
+        for (size_t i = 0; i < map.chunks.size(); ++i) {
+            const Kind kind = sort_of(map.bytes.data() + map.chunks[i].offset).kind;
+            if (kind == Kind::kLayer || kind == Kind::kKept) continue;
+            if (!first_[size_t(kind)]) first_[size_t(kind)] = chunk_body(i);
+            last_[size_t(kind)] = chunk_body(i);
+        }
+    }
 
     int run(Bytes &out);
 
   private:
-    // The body of the last chunk of `kind` the file had, or none.
-    const Bytes *last_body(Kind kind, int layer = -1);
+    // The body of the first and of the last chunk of `kind` the file had.
+    std::optional<core::Body> first_body(Kind kind) const { return first_[size_t(kind)]; }
+    std::optional<core::Body> last_body(Kind kind) const { return last_[size_t(kind)]; }
     int emit(Sort sort, Bytes &chunks);
     int header_body(Bytes &body);
     int blocks_body(Bytes &body);
@@ -90,27 +99,19 @@ class Saver {
     const core::Header &h_;
     const Form form_;
     core::Error &error_;
-    std::array<Bytes, 8> last_;  // scratch for last_body
+    std::array<std::optional<core::Body>, size_t(Kind::kLayer)> first_, last_;
     std::array<bool, int(Kind::kKept)> done_{};
     std::array<bool, kLayers> layer_done_{};
 };
 
-const Bytes *Saver::last_body(Kind kind, int layer) {
-    for (size_t i = map_.chunks.size(); i-- > 0;) {
-        const Sort s = sort_of(map_.bytes.data() + map_.chunks[i].offset);
-        if (s.kind != kind || s.layer != layer) continue;
-        const core::Body c = chunk_body(i);
-        Bytes &scratch = last_[size_t(kind)];
-        scratch.assign(c.data, c.data + c.size);
-        return &scratch;
-    }
-    return nullptr;
+Bytes copy_of(const std::optional<core::Body> &body) {
+    return body ? Bytes(body->data, body->data + body->size) : Bytes{};
 }
 
 int Saver::header_body(Bytes &body) {
     namespace m = mphd;
-    const Bytes *was = last_body(Kind::kHeader);
-    body = was ? *was : Bytes{};
+    const std::optional<core::Body> was = last_body(Kind::kHeader);
+    body = copy_of(was);
     if (body.size() < size_t(m::kClickMaskEnd)) body.resize(size_t(m::kClickMaskEnd), 0);
     if (!was) body[m::kVersion] = 1;
     body[m::kByteOrder] = form_.lsb ? 1 : 0;
@@ -135,8 +136,8 @@ int Saver::header_body(Bytes &body) {
 int Saver::blocks_body(Bytes &body) {
     const size_t record = size_t(h_.record_size);
     const size_t size = record * map_.blocks.size();
-    const Bytes *was = last_body(Kind::kBlocks);
-    body = was && was->size() >= size ? *was : Bytes(size, 0);
+    const std::optional<core::Body> was = last_body(Kind::kBlocks);
+    body = was && was->size >= size ? copy_of(was) : Bytes(size, 0);
     const std::int64_t unit = form_.map_type == 0 ? graphic_bytes() : 1;
     for (size_t i = 0; i < map_.blocks.size(); ++i) {
         const fmp_block &b = map_.blocks[i];
@@ -227,8 +228,8 @@ int Saver::emit(Sort sort, Bytes &chunks) {
             put_chunk(chunks, kChunkTags[kHeaderChunk], body);
             return 0;
         case Kind::kPalette:
-            if (const Bytes *was = last_body(Kind::kPalette))
-                body = *was;
+            if (last_body(Kind::kPalette))
+                body = copy_of(last_body(Kind::kPalette));
             else if (map_.has_palette)
                 body.assign(map_.palette, map_.palette + kPaletteSize);
             else
@@ -247,12 +248,7 @@ int Saver::emit(Sort sort, Bytes &chunks) {
             return 0;
         case Kind::kGraphics: {
             // The first graphics chunk is the one the reader takes.
-            for (size_t i = 0; i < map_.chunks.size(); ++i)
-                if (sort_of(map_.bytes.data() + map_.chunks[i].offset).kind == Kind::kGraphics) {
-                    const core::Body c = chunk_body(i);
-                    body.assign(c.data, c.data + c.size);
-                    break;
-                }
+            body = copy_of(first_body(Kind::kGraphics));
             if (body.empty() && map_.graphics && h_.graphics > 0)
                 body.assign(map_.graphics,
                             map_.graphics + size_t(h_.graphics) * size_t(h_.block_width) *
@@ -263,8 +259,8 @@ int Saver::emit(Sort sort, Bytes &chunks) {
             return 0;
         }
         case Kind::kText:
-            if (const Bytes *was = last_body(Kind::kText))
-                body = *was;
+            if (last_body(Kind::kText))
+                body = copy_of(last_body(Kind::kText));
             else if (map_.text[0])
                 body.assign(map_.text, map_.text + std::strlen(map_.text) + 1);
             else

@@ -14,10 +14,12 @@ using fmp::core::Error;
 
 namespace {
 
+// Hands the caller the failure, or no failure (an Error no step failed
+// into holds FMP_ERR_NONE and "").
 int report(int result, const Error &error, fmp_error *out) {
     if (out) {
-        out->code = result == 0 ? FMP_ERR_NONE : error.code;
-        std::memcpy(out->text, result == 0 ? "" : error.text, result == 0 ? 1 : sizeof out->text);
+        out->code = error.code;
+        std::memcpy(out->text, error.text, sizeof out->text);
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "files.h"
@@ -63,6 +64,14 @@ unsigned on_black(const RgbaPicture &p, std::size_t i) {
     }
     if (differ == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << std::dec << differ << " pixels differ:" << first.str();
+}
+
+std::size_t PixelsDifferingOnBlack(const RgbaPicture &a, const RgbaPicture &b) {
+    if (a.w != b.w || a.h != b.h) return std::size_t(std::max(a.w * a.h, b.w * b.h));
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < std::size_t(a.w) * a.h; ++i)
+        differ += on_black(a, i) != on_black(b, i);
+    return differ;
 }
 
 }  // namespace harness

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,5 +31,9 @@ RgbaPicture read_png_rgba(const std::string &path);
 // between mixes), as tmxrasterizer's transparent picture shows on a black
 // fill.  A failure counts the pixels that differ and shows the first few.
 ::testing::AssertionResult SameOnBlack(const RgbaPicture &got, const RgbaPicture &want);
+
+// How many pixels differ once each picture is laid over black, as
+// SameOnBlack compares them (every pixel when the sizes differ).
+std::size_t PixelsDifferingOnBlack(const RgbaPicture &a, const RgbaPicture &b);
 
 }  // namespace harness

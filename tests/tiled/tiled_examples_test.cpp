@@ -151,22 +151,6 @@ Drawn import_and_draw(const Unpacked &u, const std::string &map, const Strings &
     return d;
 }
 
-// The pixels that differ once each picture is laid over black (all of
-// them when the sizes differ).
-std::size_t pixels_differing_on_black(const harness::RgbaPicture &a,
-                                      const harness::RgbaPicture &b) {
-    if (a.w != b.w || a.h != b.h) return std::size_t(-1);
-    std::size_t pixels = 0;
-    for (std::size_t i = 0; i < a.px.size(); i += 4) {
-        bool differs = false;
-        for (int c = 0; c < 3; ++c)
-            differs = differs || (a.px[i + c] * a.px[i + 3] + 127) / 255 !=
-                                     (b.px[i + c] * b.px[i + 3] + 127) / 255;
-        pixels += differs;
-    }
-    return pixels;
-}
-
 // The FMP map exported again is drawn by tmxrasterizer as maptool draws
 // it (the export shows layer 0's background and foreground).
 void expect_export_draws_the_same(const Unpacked &u) {
@@ -205,7 +189,7 @@ TEST_P(TiledExample, ImportsAsTiledDrawsItOrIsRefusedForTheRightReason) {
     if (e.outcome == Outcome::kExact) {
         EXPECT_TRUE(harness::SameOnBlack(plain.fmp, plain.tiled));
     } else {  // what the plain import leaves out shows, and it says so
-        EXPECT_NE(pixels_differing_on_black(plain.fmp, plain.tiled), 0u);
+        EXPECT_NE(harness::PixelsDifferingOnBlack(plain.fmp, plain.tiled), 0u);
         EXPECT_TRUE(contains(plain.import.err, e.reason)) << plain.import;
     }
     expect_export_draws_the_same(u);

@@ -179,12 +179,14 @@ Rgba laid_over(std::span<const Rgba> from, const DrawnTile &top) {
 
 constexpr std::size_t kGraphicsInACell = 4;
 
-}  // namespace
-
+// The painter's whole-number opacity for a layer of `opacity`: 256ths, 0
+// to 256, cut, not rounded, as the painter does.
 int painter_opacity(double opacity) {
     const double clamped = std::isnan(opacity) ? 1 : std::fmin(std::fmax(opacity, 0.0), 1.0);
-    return int(clamped * 256);  // cut, not rounded, as the painter does
+    return int(clamped * 256);
 }
+
+}  // namespace
 
 Rgba premultiplied(const Rgba &straight) {
     Rgba out = straight;

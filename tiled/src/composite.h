@@ -26,7 +26,6 @@ struct LayerLookInPixels {
     double opacity = 1;
     Tint tint = kNoTint;
 
-    bool plain() const { return opacity >= 1 && tint == kNoTint; }
     auto operator<=>(const LayerLookInPixels &) const = default;
 };
 
@@ -35,10 +34,6 @@ constexpr std::uint8_t byte_mul(unsigned x, unsigned a) {
     const unsigned t = x * a;
     return std::uint8_t((t + (t >> 8) + 0x80) >> 8);
 }
-
-// The painter's whole-number opacity for a layer of `opacity`: 256ths,
-// 0 to 256.
-int painter_opacity(double opacity);
 
 // The tile's straight RGBA as the painter holds it: premultiplied.
 Rgba premultiplied(const Rgba &straight);

@@ -1,9 +1,7 @@
 // maptool convert: a map saved again by the format library, at another map
 // type or byte order, whole or not at all.
-#include <memory>
-
 #include "commands.h"
-#include "fmp.h"
+#include "opened_map.h"
 
 namespace maptool {
 
@@ -21,10 +19,6 @@ int read_byte_order(const std::string &text) {
     throw UsageError(in_quotes(text) + " is neither big nor little");
 }
 
-struct MapCloser {
-    void operator()(fmp_map *map) const { fmp_close(map); }
-};
-
 void add_convert_args(CLI::App &app, ConvertArgs &args) {
     app.add_option("FILE", args.files);
     add_value(app, "--map-type", "T", args.map_type, number_in(0, 3),
@@ -37,10 +31,9 @@ void add_convert_args(CLI::App &app, ConvertArgs &args) {
 int run_convert_command(const ConvertArgs &args) {
     if (args.files.size() != 2) throw UsageError("convert takes the map and the map to write");
     const std::string &input = args.files[0], &output = args.files[1];
-    fmp_error error;
-    const std::unique_ptr<fmp_map, MapCloser> map(fmp_open_file(input.c_str(), &error));
-    if (!map) throw Failure(input + ": " + error.text);
+    const OpenedMap map = open_map(input);
     const fmp_save_options options{args.map_type, args.little_endian};
+    fmp_error error;
     if (fmp_save_file(map.get(), output.c_str(), &options, &error) != 0)
         throw Failure((error.code == FMP_ERR_WRITE ? output : input) + ": " + error.text);
     return 0;

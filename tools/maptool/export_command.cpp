@@ -1,8 +1,6 @@
 // maptool export: the command line of the export to Tiled.
-#include <memory>
-
 #include "commands.h"
-#include "fmp.h"
+#include "opened_map.h"
 #include "tiled_report.h"
 
 namespace maptool {
@@ -19,18 +17,6 @@ int read_encoding(const std::string &name) {
     if (encoding < 0)
         throw UsageError(in_quotes(name) + " is none of csv, base64, zlib, gzip, zstd");
     return encoding;
-}
-
-struct MapCloser {
-    void operator()(fmp_map *map) const { fmp_close(map); }
-};
-
-// The map at `path`, or a Failure that says why it does not open.
-std::unique_ptr<fmp_map, MapCloser> open_map(const std::string &path) {
-    fmp_error error;
-    std::unique_ptr<fmp_map, MapCloser> map(fmp_open_file(path.c_str(), &error));
-    if (!map) throw Failure(path + ": " + error.text);
-    return map;
 }
 
 void add_export_args(CLI::App &app, ExportArgs &args) {
